@@ -1,0 +1,70 @@
+// The encodings every module shares: squares, sides, piece kinds, the packed move word,
+// the castling/en-passant word, the packed ply counters and the layout of the key table.
+#pragma once
+
+#include <cstdint>
+
+using Bitboard = std::uint64_t;
+using Square = int;  // a1 = 0, b1 = 1, ..., h8 = 63
+using Move = std::int32_t;
+
+enum Side : int { White = 0, Black = 1 };
+
+enum PieceKind : int {
+    NoPiece = 0,
+    Pawn = 1,
+    Knight = 2,
+    King = 3,
+    EnPassant = 4,  // the captured kind of an en-passant capture; never on the board
+    Bishop = 5,
+    Rook = 6,
+    Queen = 7,
+};
+
+inline constexpr int pieceValue[8] = {0, 100, 290, 0, 100, 310, 500, 950};
+inline constexpr char pieceLetters[] = "*PNK.BRQ";
+
+constexpr int fileOf(Square s) { return s & 7; }
+constexpr int rankOf(Square s) { return s >> 3; }
+
+// Move word fields: from 0-5, to 6-11, promotion 12-14, piece 15-17, side 18, captured 19-21.
+constexpr int moveFrom(Move m) { return m & 63; }
+constexpr int moveTo(Move m) { return (m >> 6) & 63; }
+constexpr int movePromotion(Move m) { return (m >> 12) & 7; }
+constexpr int movePiece(Move m) { return (m >> 15) & 7; }
+constexpr int moveSide(Move m) { return (m >> 18) & 1; }
+constexpr int moveCaptured(Move m) { return (m >> 19) & 7; }
+
+// stateFlags: bits 0-5 the en-passant target (0 = none), then the four castling rights.
+inline constexpr int EnPassantBits = 0x3F;
+inline constexpr int WhiteKingSide = 0x40;
+inline constexpr int BlackKingSide = 0x80;
+inline constexpr int WhiteQueenSide = 0x100;
+inline constexpr int BlackQueenSide = 0x200;
+inline constexpr int CastlingBits = 0x3C0;
+
+// plyClock: bits 0-10 plies since the game start, bits 11-31 the fifty-move clock.
+inline constexpr int PlyIndexMask = 0x7FF;
+constexpr int plyIndexOf(int plyClock) { return plyClock & PlyIndexMask; }
+constexpr int fiftyClockOf(int plyClock) { return plyClock >> 11; }
+
+inline constexpr int KeyHistorySize = 2048;
+
+// Key table layout: piece keys, state keys by side to move, depth keys.
+constexpr int pieceKeyIndex(int side, int kind, Square sq) { return sq | kind << 6 | side << 9; }
+constexpr int stateKeyIndex(int side, int flags) { return 0x400 | flags | side << 11; }
+
+// The piece letter c as a kind; sets side for a known letter, leaves it alone otherwise.
+constexpr int lookupPieceLetter(int c, int& side) {
+    for (int k = 1; k <= 7; ++k) {
+        if (c == pieceLetters[k]) {
+            side = White;
+            return k;
+        }
+        if (c - 32 == pieceLetters[k]) {
+            side = Black;
+            return k;
+        }
+    }
+    return NoPiece;
+}

@@ -1,0 +1,6 @@
+// Static exchange value of a move on its destination square, for the mover.
+#pragma once
+
+#include "board/types.h"
+
+int staticExchange(Move move);

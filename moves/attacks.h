@@ -1,0 +1,43 @@
+// Read-only geometric queries on the current position.
+#pragma once
+
+#include "board/position.h"
+#include "board/tables.h"
+
+inline Square lowestSquare(Bitboard b) {
+    const std::uint32_t low = static_cast<std::uint32_t>(b);
+    if (low != 0) {
+        return (low & 0xFFFF) != 0 ? lowBitIndex[low & 0xFFFF] : 16 + lowBitIndex[low >> 16];
+    }
+    const std::uint32_t high = static_cast<std::uint32_t>(b >> 32);
+    return (high & 0xFFFF) != 0 ? 32 + lowBitIndex[high & 0xFFFF] : 48 + lowBitIndex[high >> 16];
+}
+
+inline Square popLowestSquare(Bitboard& b) {
+    const Square s = lowestSquare(b);
+    b ^= squareBit[s];
+    return s;
+}
+
+inline Bitboard lineAttack(int dir, Square s, Bitboard occ) {
+    return lineAttacks[dir][s][occupancyIndex(dir, occ, s)];
+}
+inline Bitboard lineXray(int dir, Square s, Bitboard occ) {
+    return lineXrays[dir][s][occupancyIndex(dir, occ, s)];
+}
+inline Bitboard rookAttacks(Square s, Bitboard occ) { return lineAttack(Rank, s, occ) | lineAttack(File, s, occ); }
+inline Bitboard bishopAttacks(Square s, Bitboard occ) {
+    return lineAttack(Diagonal, s, occ) | lineAttack(AntiDiagonal, s, occ);
+}
+
+// 1 when a piece of side's opponent attacks sq.
+int isAttacked(Square sq, int side);
+// The opponent's pawns, knights and sliders (never the king) attacking sq.
+Bitboard attackersOf(Square sq, int side);
+// Pieces of pinnerSide's opponent pinned against sq by sliders of pinnerSide.
+Bitboard pinnedPieces(Square sq, int pinnerSide);
+// The line two distinct squares share; the caller guarantees there is one.
+int sharedLine(Square a, Square b);
+
+// The check set of side in the current position.
+inline Bitboard checkersOf(int side) { return attackersOf(board.kingSquare[side], side); }

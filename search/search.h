@@ -1,0 +1,24 @@
+// The principal-variation search and the state it shares with the think driver.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+extern std::uint64_t nodeCount;
+extern int searchStopped;
+extern int scoreDropped;
+extern std::uint64_t searchStartMs;
+extern std::uint64_t softLimitMs;
+extern std::uint64_t hardLimitMs;
+extern int iterationDepth;
+extern int iterationScores[64];
+extern int killerMoves[128];
+extern int historyCounts[4096];
+extern int pvTable[64][64];
+extern int pvLength[64];
+
+int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed);
+
+// Forget killers and history, as after every game move; also used for a fresh start.
+void clearSearchMemory();
