@@ -68,3 +68,14 @@ constexpr int lookupPieceLetter(int c, int& side) {
     }
     return NoPiece;
 }
+
+// Coordinate text of a move (e2e4, e7e8q; castling as the king's move) into out, zero-terminated.
+inline char* moveText(Move m, char out[6]) {
+    out[0] = static_cast<char>('a' + fileOf(moveFrom(m)));
+    out[1] = static_cast<char>('1' + rankOf(moveFrom(m)));
+    out[2] = static_cast<char>('a' + fileOf(moveTo(m)));
+    out[3] = static_cast<char>('1' + rankOf(moveTo(m)));
+    out[4] = movePromotion(m) != 0 ? static_cast<char>(pieceLetters[movePromotion(m)] + 32) : '\0';
+    out[5] = '\0';
+    return out;
+}

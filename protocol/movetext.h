@@ -6,7 +6,5 @@
 // Finds the legal move of side the text names and plays it as a game move. Returns -1 when the
 // text is no move or names no legal move, else the game-move code.
 int playTextMove(char* text, int side, Move& move);
-// Coordinate text of a move (e2e4, e7e8q) into out, zero-terminated; returns out.
-char* moveText(Move move, char out[6]);
 void printMove(Move move);
 void printPrincipalVariation();
