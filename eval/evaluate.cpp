@@ -1,0 +1,139 @@
+// Static evaluation: the positional part of a score, from scratch at every call. Material is
+// not counted here; the search adds the material balance itself.
+#include "eval/evaluate.h"
+
+#include "board/position.h"
+#include "board/tables.h"
+#include "moves/attacks.h"
+
+std::uint32_t evalCount = 0;
+
+namespace {
+
+inline constexpr int KingZoneWeight = 16;
+inline constexpr int PawnDefenceWeight = 4;
+inline constexpr int PawnPushBonus = 8;
+inline constexpr int UnsupportedPawnPenalty = 33;
+inline constexpr int BishopMobilityWeight = 8;
+inline constexpr int RookMobilityWeight = 4;
+
+inline Bitboard diagonalAttacks(Square q, Bitboard occ) {
+    return lineAttack(Diagonal, q, occ) | lineAttack(AntiDiagonal, q, occ);
+}
+inline Bitboard orthogonalAttacks(Square q, Bitboard occ) {
+    return lineAttack(Rank, q, occ) | lineAttack(File, q, occ);
+}
+
+}  // namespace
+
+int evaluateSide(int s, int& units) {
+    const int o = s ^ 1;
+    const Bitboard own = board.sideBoards[s];
+    const Bitboard enemy = board.sideBoards[o];
+    const Bitboard occ = own | enemy;
+    const Bitboard zone = kingSteps[board.kingSquare[o]];
+    const Bitboard pawns = board.kindBoards[Pawn];
+    const Bitboard ownPawns = own & pawns;
+    const Bitboard enemyPawns = enemy & pawns;
+    const Bitboard rooks = board.kindBoards[Rook];
+    const Bitboard queens = board.kindBoards[Queen];
+    const Square ownKing = board.kingSquare[s];
+
+    const Bitboard pinned = pinnedPieces(ownKing, o);
+    int score = 0;
+    int pieceUnits = 0;
+
+    Bitboard set = ownPawns;
+    while (set != 0) {
+        const Square q = popLowestSquare(set);
+        int v = pawnRankValue[s][q];
+        v += KingZoneWeight * popCount(pawnCaptures[s][q] & occ & zone);
+        const bool pushFree = (pawnPush[s][q] & occ) == 0;
+        if ((pinned & squareBit[q]) == 0) {
+            v += PawnDefenceWeight * popCount(pawnCaptures[s][q] & ownPawns);
+            if (pushFree) v += PawnPushBonus;
+        } else if (pushFree && sharedLine(q, ownKing) == File) {
+            // Pinned along its file the pawn can still advance; on any other line it is frozen.
+            v += PawnPushBonus;
+        }
+        if ((fileAhead[s][q] & enemyPawns) == 0) {
+            if ((passedPawnMask[s][q] & enemyPawns) == 0) v *= 2;
+            if ((pawnSupportMask[s][q] & ownPawns) == 0) v -= UnsupportedPawnPenalty;
+        }
+        score += v;
+    }
+
+    set = own & board.kindBoards[Knight];
+    while (set != 0) {
+        const Square q = popLowestSquare(set);
+        ++pieceUnits;
+        score += KingZoneWeight * popCount(knightSteps[q] & zone);
+        if ((pinned & squareBit[q]) == 0) score += knightSquareBonus[q];
+    }
+
+    // Sliders look through the enemy king, so attacks on the zone behind it count too.
+    const Bitboard throughKing = occ & ~(enemy & board.kindBoards[King]);
+    const Bitboard throughQueens = throughKing & ~(enemy & queens);
+
+    set = own & queens & ~pinned;
+    while (set != 0) {
+        const Square q = popLowestSquare(set);
+        pieceUnits += 4;
+        const Bitboard a = diagonalAttacks(q, throughKing) | orthogonalAttacks(q, throughKing);
+        score += KingZoneWeight * popCount(a & zone) + popCount(a);
+    }
+
+    // Bishops also see through the heavier enemy pieces they would be glad to attack.
+    const Bitboard bishopOcc = throughQueens & ~(enemy & rooks);
+    set = own & board.kindBoards[Bishop] & ~pinned;
+    while (set != 0) {
+        const Square q = popLowestSquare(set);
+        ++pieceUnits;
+        const Bitboard a = diagonalAttacks(q, bishopOcc);
+        score += KingZoneWeight * popCount(a & zone) + BishopMobilityWeight * popCount(a);
+    }
+
+    // Rooks see through enemy queens and through each other (doubled rooks).
+    const Bitboard freeRooks = own & rooks & ~pinned;
+    const Bitboard rookOcc = throughQueens & ~freeRooks;
+    set = freeRooks;
+    while (set != 0) {
+        const Square q = popLowestSquare(set);
+        pieceUnits += 2;
+        const Bitboard a = orthogonalAttacks(q, rookOcc);
+        score += KingZoneWeight * popCount(a & zone) + RookMobilityWeight * popCount(a);
+    }
+
+    // A pinned slider keeps its pressure on the king zone but moves only along the pin line.
+    set = own & (board.kindBoards[Bishop] | rooks | queens) & pinned;
+    while (set != 0) {
+        const Square q = popLowestSquare(set);
+        const Bitboard bit = squareBit[q];
+        const bool diagonalMover = (bit & rooks) == 0;
+        const bool orthogonalMover = (bit & board.kindBoards[Bishop]) == 0;
+        pieceUnits += (bit & queens) != 0 ? 4 : diagonalMover ? 1 : 2;
+        Bitboard a = 0;
+        if (diagonalMover) a |= diagonalAttacks(q, throughQueens);
+        if (orthogonalMover) a |= orthogonalAttacks(q, throughQueens);
+        score += KingZoneWeight * popCount(a & zone);
+        const int pinLine = sharedLine(q, ownKing);
+        const bool movesAlong = pinLine == Rank || pinLine == File ? orthogonalMover : diagonalMover;
+        if (movesAlong) score += popCount(lineAttack(pinLine, q, throughQueens));
+    }
+
+    units += pieceUnits;
+    if (pieceUnits == 1 && ownPawns == 0) return LoneMinorScore;
+    return score;
+}
+
+int evaluate(int side) {
+    int whiteUnits = 0;
+    int blackUnits = 0;
+    int w = evaluateSide(White, whiteUnits);
+    int b = evaluateSide(Black, blackUnits);
+    ++evalCount;
+    // Against little material a king belongs in the centre, the more so the less is left.
+    if (blackUnits >= 2 && blackUnits <= 5) w += kingCentreBonus[board.kingSquare[White]] * (6 - blackUnits);
+    if (whiteUnits >= 2 && whiteUnits <= 5) b += kingCentreBonus[board.kingSquare[Black]] * (6 - whiteUnits);
+    return side == White ? w - b : b - w;
+}
