@@ -1,0 +1,63 @@
+#include "moves/attacks.h"
+
+namespace {
+
+Bitboard rooksAndQueens() { return board.kindBoards[Rook] | board.kindBoards[Queen]; }
+Bitboard bishopsAndQueens() { return board.kindBoards[Bishop] | board.kindBoards[Queen]; }
+
+}  // namespace
+
+int isAttacked(Square sq, int side) {
+    const Bitboard enemy = board.sideBoards[side ^ 1];
+    const Bitboard occ = occupancy();
+    if (pawnCaptures[side][sq] & enemy & board.kindBoards[Pawn]) return 1;
+    if (knightSteps[sq] & enemy & board.kindBoards[Knight]) return 1;
+    if (kingSteps[sq] & enemy & board.kindBoards[King]) return 1;
+    const Bitboard straight = enemy & rooksAndQueens();
+    if (lineAttack(Rank, sq, occ) & straight) return 1;
+    if (lineAttack(File, sq, occ) & straight) return 1;
+    const Bitboard diagonal = enemy & bishopsAndQueens();
+    if (lineAttack(Diagonal, sq, occ) & diagonal) return 1;
+    if (lineAttack(AntiDiagonal, sq, occ) & diagonal) return 1;
+    return 0;
+}
+
+Bitboard attackersOf(Square sq, int side) {
+    const Bitboard occ = occupancy();
+    return ((bishopAttacks(sq, occ) & bishopsAndQueens()) | (rookAttacks(sq, occ) & rooksAndQueens()) |
+            (pawnCaptures[side][sq] & board.kindBoards[Pawn]) | (knightSteps[sq] & board.kindBoards[Knight])) &
+           board.sideBoards[side ^ 1];
+}
+
+Bitboard pinnedPieces(Square sq, int pinnerSide) {
+    const int pinned = pinnerSide ^ 1;
+    const Bitboard occ = occupancy();
+    Bitboard result = 0;
+    Bitboard candidates =
+        (lineXray(Rank, sq, occ) | lineXray(File, sq, occ)) & rooksAndQueens() & board.sideBoards[pinnerSide];
+    if (candidates != 0) {
+        const Bitboard near = lineAttack(Rank, sq, occ) | lineAttack(File, sq, occ);
+        while (candidates != 0) {
+            const Square t = popLowestSquare(candidates);
+            result |= (lineAttack(File, t, occ) | lineAttack(Rank, t, occ)) & board.sideBoards[pinned] & near & occ;
+        }
+    }
+    candidates = (lineXray(Diagonal, sq, occ) | lineXray(AntiDiagonal, sq, occ)) & bishopsAndQueens() &
+                 board.sideBoards[pinnerSide];
+    if (candidates != 0) {
+        const Bitboard near = lineAttack(Diagonal, sq, occ) | lineAttack(AntiDiagonal, sq, occ);
+        while (candidates != 0) {
+            const Square t = popLowestSquare(candidates);
+            result |= (lineAttack(AntiDiagonal, t, occ) | lineAttack(Diagonal, t, occ)) & near &
+                      board.sideBoards[pinned] & occ;
+        }
+    }
+    return result;
+}
+
+int sharedLine(Square a, Square b) {
+    if (rankOf(a) == rankOf(b)) return Rank;
+    if (fileOf(a) == fileOf(b)) return File;
+    if (fileOf(b) - fileOf(a) == rankOf(b) - rankOf(a)) return Diagonal;
+    return AntiDiagonal;
+}

@@ -1,0 +1,329 @@
+#include "moves/movegen.h"
+
+#include "moves/attacks.h"
+
+Move moveStack[MaxPly][MaxMoves];
+int moveCount[MaxPly];
+
+namespace {
+
+constexpr Bitboard RankMask(int r) { return 0xFFULL << (8 * r); }
+
+constexpr Move base(int kind, Square from, int side) { return from | kind << 15 | side << 18; }
+
+int relativeRank(int side, Square s) { return side == White ? rankOf(s) : 7 - rankOf(s); }
+
+// The one-step push of a pawn, plus the two-step advance from its start rank.
+Bitboard pawnPushes(int side, Square p, Bitboard occ) {
+    Bitboard push = pawnPush[side][p] & ~occ;
+    if (push != 0 && relativeRank(side, p) == 1) push |= pawnPush[side][side == White ? p + 8 : p - 8] & ~occ;
+    return push;
+}
+
+// An en-passant capture is refused when taking both pawns off the rank would expose the king to a
+// rook or queen along it.
+bool enPassantExposesKing(Square p, Square target, Square k, Bitboard occ, Bitboard enemy) {
+    const Bitboard without = occ ^ squareBit[target ^ 8];
+    const Bitboard r = lineAttack(Rank, p, without) & without;
+    return (r & squareBit[k]) != 0 && (r & enemy & (board.kindBoards[Rook] | board.kindBoards[Queen])) != 0;
+}
+
+// Captures of a pawn pinned on a diagonal: only along the pin, en passant included when the
+// target lies there.
+Bitboard pinnedPawnCaptures(int side, Square p, int dir, int target, Bitboard enemy) {
+    const Bitboard epRank = side == White ? RankMask(5) : RankMask(2);
+    const Bitboard along = dir == Diagonal ? pawnDiagonalCapture[side][p] : pawnAntiDiagonalCapture[side][p];
+    return ((squareBit[target] & epRank) | enemy) & along;
+}
+
+bool pinnedSliderMoves(int kind, int dir) {
+    return dir <= File ? (kind & 2) != 0 : (kind & 1) != 0;
+}
+
+// A rook on its corner may carry a castling right; the squares between must be empty and the
+// king's path unattacked.
+void addCastling(Square rook, int side, Bitboard occ, Move* list, int& count) {
+    const int flags = board.stateFlags;
+    const Bitboard freeFromRook = lineAttack(Rank, rook, occ) & ~occ;
+    if (side == White) {
+        if (rook == 7 && (flags & WhiteKingSide) && (freeFromRook & squareBit[5]) && !isAttacked(5, White) &&
+            !isAttacked(6, White)) {
+            list[count++] = base(King, 4, White) | 6 << 6;
+        } else if (rook == 0 && (flags & WhiteQueenSide) && (freeFromRook & squareBit[3]) && !isAttacked(3, White) &&
+                   !isAttacked(2, White)) {
+            list[count++] = base(King, 4, White) | 2 << 6;
+        }
+    } else {
+        if (rook == 63 && (flags & BlackKingSide) && (freeFromRook & squareBit[61]) && !isAttacked(61, Black) &&
+            !isAttacked(62, Black)) {
+            list[count++] = base(King, 60, Black) | 62 << 6;
+        } else if (rook == 56 && (flags & BlackQueenSide) && (freeFromRook & squareBit[59]) &&
+                   !isAttacked(59, Black) && !isAttacked(58, Black)) {
+            list[count++] = base(King, 60, Black) | 58 << 6;
+        }
+    }
+}
+
+// Attack test for a king square with a given occupancy (the king itself taken off).
+bool attackedThrough(Square t, int side, Bitboard occ) {
+    const Bitboard enemy = board.sideBoards[side ^ 1];
+    if (pawnCaptures[side][t] & enemy & board.kindBoards[Pawn]) return true;
+    if (knightSteps[t] & enemy & board.kindBoards[Knight]) return true;
+    if (kingSteps[t] & enemy & board.kindBoards[King]) return true;
+    const Bitboard straight = enemy & (board.kindBoards[Rook] | board.kindBoards[Queen]);
+    if ((lineAttack(Rank, t, occ) | lineAttack(File, t, occ)) & straight) return true;
+    const Bitboard diagonal = enemy & (board.kindBoards[Bishop] | board.kindBoards[Queen]);
+    return ((lineAttack(Diagonal, t, occ) | lineAttack(AntiDiagonal, t, occ)) & diagonal) != 0;
+}
+
+template <bool AllMoves>
+int generate(Bitboard checkers, int side, int ply) {
+    const Square k = board.kingSquare[side];
+    const Bitboard own = board.sideBoards[side];
+    const Bitboard enemy = board.sideBoards[side ^ 1];
+    const Bitboard occ = own | enemy;
+    const int target = board.stateFlags & EnPassantBits;
+    Move* list = moveStack[ply];
+    int& count = moveCount[ply];
+
+    const Bitboard pinned = pinnedPieces(k, side ^ 1);
+    count = 0;
+    if (checkers != 0) return generateEvasions(checkers, ~pinned, side, k, list, count);
+    const Bitboard free = own & ~pinned;
+    const Bitboard pawns = board.kindBoards[Pawn];
+
+    const Move kingBase = base(King, k, side);
+    for (Bitboard b = kingSteps[k] & enemy; b != 0;) {
+        const Square t = popLowestSquare(b);
+        if (!isAttacked(t, side)) list[count++] = kingBase | t << 6 | pieceKindAt(t) << 19;
+    }
+    if constexpr (AllMoves) {
+        for (Bitboard b = kingSteps[k] & ~occ; b != 0;) {
+            const Square t = popLowestSquare(b);
+            if (!isAttacked(t, side)) list[count++] = kingBase | t << 6;
+        }
+    }
+
+    for (Bitboard b = free & pawns; b != 0;) {
+        const Square p = popLowestSquare(b);
+        const Move pawnBase = base(Pawn, p, side);
+        Bitboard caps = pawnCaptures[side][p] & enemy;
+        if (relativeRank(side, p) == 6) {
+            const Bitboard push = pawnPush[side][p] & ~occ;
+            if constexpr (AllMoves) {
+                addPromotions(p, side, caps, push, list, count);
+            } else {
+                for (Bitboard c = caps; c != 0;) {
+                    const Square t = popLowestSquare(c);
+                    list[count++] = pawnBase | Queen << 12 | t << 6 | pieceKindAt(t) << 19;
+                }
+                for (Bitboard q = push; q != 0;) list[count++] = pawnBase | Queen << 12 | popLowestSquare(q) << 6;
+            }
+            continue;
+        }
+        if (target != 0 && (pawnCaptures[side][p] & squareBit[target]) &&
+            !enPassantExposesKing(p, target, k, occ, enemy)) {
+            caps |= squareBit[target];
+        }
+        if constexpr (AllMoves) {
+            addCapturesAndQuiets(pawnBase, caps, pawnPushes(side, p, occ), list, count);
+        } else {
+            addMoves(pawnBase, caps, list, count);
+        }
+    }
+
+    for (Bitboard b = pinned & pawns; b != 0;) {
+        const Square p = popLowestSquare(b);
+        const int dir = sharedLine(k, p);
+        if (dir == Rank) continue;
+        const bool promoting = relativeRank(side, p) == 6;
+        Bitboard push = 0;
+        Bitboard caps = 0;
+        if (dir == File) {
+            if (AllMoves || promoting) push = AllMoves ? pawnPushes(side, p, occ) : pawnPush[side][p] & ~occ;
+        } else {
+            caps = pinnedPawnCaptures(side, p, dir, target, enemy);
+        }
+        if constexpr (AllMoves) {
+            if (promoting) {
+                addPromotions(p, side, caps, push, list, count);
+            } else {
+                addCapturesAndQuiets(base(Pawn, p, side), caps, push, list, count);
+            }
+        } else {
+            if (promoting) {
+                addCapturesAndQuiets(base(Pawn, p, side) | Queen << 12, caps, push, list, count);
+            } else {
+                addMoves(base(Pawn, p, side), caps, list, count);
+            }
+        }
+    }
+
+    for (Bitboard b = free & board.kindBoards[Knight]; b != 0;) {
+        const Square n = popLowestSquare(b);
+        const Bitboard a = knightSteps[n];
+        if constexpr (AllMoves) {
+            addCapturesAndQuiets(base(Knight, n, side), a & enemy, a & ~occ, list, count);
+        } else {
+            addMoves(base(Knight, n, side), a & enemy, list, count);
+        }
+    }
+    if constexpr (AllMoves) {
+        for (Bitboard b = free & board.kindBoards[Rook]; b != 0;) {
+            const Square r = popLowestSquare(b);
+            const Bitboard a = rookAttacks(r, occ);
+            addCapturesAndQuiets(base(Rook, r, side), a & enemy, a & ~occ, list, count);
+            if (board.stateFlags & CastlingBits) addCastling(r, side, occ, list, count);
+        }
+        for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
+            const Square s = popLowestSquare(b);
+            const Bitboard a = bishopAttacks(s, occ);
+            addCapturesAndQuiets(base(Bishop, s, side), a & enemy, a & ~occ, list, count);
+        }
+    } else {
+        for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
+            const Square s = popLowestSquare(b);
+            addMoves(base(Bishop, s, side), bishopAttacks(s, occ) & enemy, list, count);
+        }
+        for (Bitboard b = free & board.kindBoards[Rook]; b != 0;) {
+            const Square r = popLowestSquare(b);
+            addMoves(base(Rook, r, side), rookAttacks(r, occ) & enemy, list, count);
+        }
+    }
+    for (Bitboard b = free & board.kindBoards[Queen]; b != 0;) {
+        const Square q = popLowestSquare(b);
+        const Bitboard a = rookAttacks(q, occ) | bishopAttacks(q, occ);
+        if constexpr (AllMoves) {
+            addCapturesAndQuiets(base(Queen, q, side), a & enemy, a & ~occ, list, count);
+        } else {
+            addMoves(base(Queen, q, side), a & enemy, list, count);
+        }
+    }
+
+    const Bitboard sliders = board.kindBoards[Bishop] | board.kindBoards[Rook] | board.kindBoards[Queen];
+    for (Bitboard b = pinned & sliders; b != 0;) {
+        const Square s = popLowestSquare(b);
+        const int kind = pieceKindAt(s);
+        const int dir = sharedLine(k, s);
+        if (!pinnedSliderMoves(kind, dir)) continue;
+        const Bitboard a = lineAttack(dir, s, occ);
+        if constexpr (AllMoves) {
+            addCapturesAndQuiets(base(kind, s, side), a & enemy, a & ~occ, list, count);
+        } else {
+            addMoves(base(kind, s, side), a & enemy, list, count);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int pieceKindAt(Square sq) {
+    const Bitboard bit = squareBit[sq];
+    if (board.kindBoards[Pawn] & bit) return Pawn;
+    if (board.kindBoards[Knight] & bit) return Knight;
+    if (board.kindBoards[Bishop] & bit) return Bishop;
+    if (board.kindBoards[Rook] & bit) return Rook;
+    if (board.kindBoards[Queen] & bit) return Queen;
+    if (board.kindBoards[King] & bit) return King;
+    return EnPassant;
+}
+
+void addMoves(Move base, Bitboard targets, Move* list, int& count) {
+    while (targets != 0) {
+        const Square t = popLowestSquare(targets);
+        list[count++] = base | t << 6 | pieceKindAt(t) << 19;
+    }
+}
+
+void addCapturesAndQuiets(Move base, Bitboard captures, Bitboard quiets, Move* list, int& count) {
+    addMoves(base, captures, list, count);
+    while (quiets != 0) list[count++] = base | popLowestSquare(quiets) << 6;
+}
+
+void addPromotions(Square from, int side, Bitboard captures, Bitboard pushes, Move* list, int& count) {
+    static constexpr int order[4] = {Queen, Knight, Rook, Bishop};
+    while (captures != 0) {
+        const Square t = popLowestSquare(captures);
+        const Move m = from | t << 6 | Pawn << 15 | side << 18 | pieceKindAt(t) << 19;
+        for (int kind : order) list[count++] = m | kind << 12;
+    }
+    while (pushes != 0) {
+        const Move m = from | popLowestSquare(pushes) << 6 | Pawn << 15 | side << 18;
+        for (int kind : order) list[count++] = m | kind << 12;
+    }
+}
+
+int generateMoves(Bitboard checkers, int side, int ply) { return generate<true>(checkers, side, ply); }
+
+int generateCaptures(Bitboard checkers, int side, int ply) { return generate<false>(checkers, side, ply); }
+
+int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, Move* list, int& count) {
+    const Bitboard own = board.sideBoards[side];
+    const Bitboard enemy = board.sideBoards[side ^ 1];
+    const Bitboard pawns = board.kindBoards[Pawn];
+    const int target = board.stateFlags & EnPassantBits;
+
+    int checkerCount = 0;
+    for (Bitboard c = checkers; c != 0; c &= c - 1) ++checkerCount;
+
+    // With the king off the board, a checking slider's line runs on through its square.
+    const Bitboard withoutKing = (own ^ squareBit[k]) | enemy;
+    const Move kingBase = base(King, k, side);
+    for (Bitboard b = kingSteps[k] & enemy; b != 0;) {
+        const Square t = popLowestSquare(b);
+        if (!attackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6 | pieceKindAt(t) << 19;
+    }
+    for (Bitboard b = kingSteps[k] & ~withoutKing; b != 0;) {
+        const Square t = popLowestSquare(b);
+        if (!attackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6;
+    }
+    if (checkerCount > 1) return checkerCount;
+
+    const Bitboard occ = own | enemy;
+    const Square x = lowestSquare(checkers);
+    for (Bitboard b = attackersOf(x, side ^ 1) & notPinned; b != 0;) {
+        const Square f = popLowestSquare(b);
+        const int kind = pieceKindAt(f);
+        if (kind == Pawn && relativeRank(side, f) == 6) {
+            addPromotions(f, side, checkers, 0, list, count);
+        } else {
+            list[count++] = base(kind, f, side) | x << 6 | pieceKindAt(x) << 19;
+        }
+    }
+    if (target != 0 && (checkers & pawns) != 0) {
+        for (Bitboard b = pawnCaptures[side ^ 1][target] & pawns & notPinned & own; b != 0;) {
+            addCapturesAndQuiets(base(Pawn, popLowestSquare(b), side), squareBit[target], 0, list, count);
+        }
+    }
+    if (checkers & (knightSteps[k] | kingSteps[k])) return 1;
+
+    const int dir = sharedLine(k, x);
+    const Bitboard movable = notPinned & own;
+    for (Bitboard between = lineAttack(dir, k, occ) & lineAttack(dir, x, occ) & ~occ; between != 0;) {
+        const Square b = popLowestSquare(between);
+        const Bitboard blockers = ((bishopAttacks(b, occ) & (board.kindBoards[Bishop] | board.kindBoards[Queen])) |
+                                   (rookAttacks(b, occ) & (board.kindBoards[Rook] | board.kindBoards[Queen])) |
+                                   (knightSteps[b] & board.kindBoards[Knight])) &
+                                  movable;
+        for (Bitboard f = blockers; f != 0;) {
+            const Square from = popLowestSquare(f);
+            list[count++] = base(pieceKindAt(from), from, side) | b << 6;
+        }
+        if (relativeRank(side, b) == 0) continue;
+        const Square from = side == White ? b - 8 : b + 8;
+        const Bitboard ownPawns = pawns & movable;
+        if (ownPawns & squareBit[from]) {
+            if (relativeRank(side, from) == 6) {
+                addPromotions(from, side, 0, squareBit[b], list, count);
+            } else {
+                list[count++] = base(Pawn, from, side) | b << 6;
+            }
+        }
+        if (relativeRank(side, b) == 3 && (occ & squareBit[from]) == 0) {
+            const Square start = side == White ? b - 16 : b + 16;
+            if (ownPawns & squareBit[start]) list[count++] = base(Pawn, start, side) | b << 6;
+        }
+    }
+    return 1;
+}

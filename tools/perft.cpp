@@ -1,0 +1,100 @@
+// Developer tool: counts the leaf nodes of the legal move tree, as the engine generates and makes
+// moves, optionally per root move.
+//   perft [--divide] DEPTH [FEN fields...]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "moves/attacks.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+
+namespace {
+
+std::uint64_t perft(int depth, int ply, int side, Bitboard checkers) {
+    generateMoves(checkers, side, ply);
+    const int count = moveCount[ply];
+    if (depth == 1) return static_cast<std::uint64_t>(count);
+    std::uint64_t nodes = 0;
+    const int other = side ^ 1;
+    for (int i = 0; i < count; ++i) {
+        const Move m = moveStack[ply][i];
+        const int flags = board.stateFlags;
+        const int clock = board.plyClock;
+        const int material = board.materialBalance;
+        makeMove(m, side);
+        nodes += perft(depth - 1, ply + 1, other, attackersOf(board.kingSquare[other], other));
+        makeMove(m, side);
+        board.stateFlags = flags;
+        board.plyClock = clock;
+        board.materialBalance = material;
+    }
+    return nodes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int arg = 1;
+    bool divide = false;
+    if (arg < argc && std::strcmp(argv[arg], "--divide") == 0) {
+        divide = true;
+        ++arg;
+    }
+    if (arg >= argc) {
+        std::fprintf(stderr, "usage: perft [--divide] DEPTH [FEN fields...]\n");
+        return 2;
+    }
+    const int depth = std::atoi(argv[arg++]);
+    if (depth < 1 || depth >= MaxPly) {
+        std::fprintf(stderr, "perft: depth must be 1 to %d\n", MaxPly - 1);
+        return 2;
+    }
+    std::string fen;
+    for (; arg < argc; ++arg) {
+        if (!fen.empty()) fen += ' ';
+        fen += argv[arg];
+    }
+    buildStaticTables();
+    setPosition(fen.empty() ? StartPositionFen : fen.c_str());
+    if (!positionIsPlayable()) {
+        std::fprintf(stderr, "perft: position cannot be played\n");
+        return 2;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const int side = board.sideToMove;
+    std::uint64_t nodes = 0;
+    if (divide) {
+        generateMoves(checkersOf(side), side, 0);
+        for (int i = 0; i < moveCount[0]; ++i) {
+            const Move m = moveStack[0][i];
+            std::uint64_t n = 1;
+            if (depth > 1) {
+                const int flags = board.stateFlags;
+                const int clock = board.plyClock;
+                const int material = board.materialBalance;
+                makeMove(m, side);
+                n = perft(depth - 1, 1, side ^ 1, checkersOf(side ^ 1));
+                makeMove(m, side);
+                board.stateFlags = flags;
+                board.plyClock = clock;
+                board.materialBalance = material;
+            }
+            char text[6];
+            std::printf("%s %llu\n", moveText(m, text), static_cast<unsigned long long>(n));
+            nodes += n;
+        }
+    } else {
+        nodes = perft(depth, 0, side, checkersOf(side));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("Nodes: %llu\n", static_cast<unsigned long long>(nodes));
+    std::printf("Time: %.0f ms\n", seconds * 1000.0);
+    std::printf("NPS: %.0f\n", seconds > 0 ? static_cast<double>(nodes) / seconds : 0.0);
+    return 0;
+}
