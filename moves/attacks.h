@@ -1,17 +1,14 @@
 // Read-only geometric queries on the current position.
 #pragma once
 
+#include <bit>
+
 #include "board/position.h"
 #include "board/tables.h"
 
-inline Square lowestSquare(Bitboard b) {
-    const std::uint32_t low = static_cast<std::uint32_t>(b);
-    if (low != 0) {
-        return (low & 0xFFFF) != 0 ? lowBitIndex[low & 0xFFFF] : 16 + lowBitIndex[low >> 16];
-    }
-    const std::uint32_t high = static_cast<std::uint32_t>(b >> 32);
-    return (high & 0xFFFF) != 0 ? 32 + lowBitIndex[high & 0xFFFF] : 48 + lowBitIndex[high >> 16];
-}
+// The lowest square of a non-empty set. The processor's bit scan answers exactly what the
+// 16-bit lowBitIndex lanes answer, and faster.
+inline Square lowestSquare(Bitboard b) { return std::countr_zero(b); }
 
 inline Square popLowestSquare(Bitboard& b) {
     const Square s = lowestSquare(b);
