@@ -17,6 +17,9 @@ extern int killerMoves[128];
 extern int historyCounts[4096];
 extern int pvTable[64][64];
 extern int pvLength[64];
+// 1: the search also stops when input is pending. The bench and the tests clear it, so that
+// nothing on standard input can cut their searches short.
+extern int inputPollEnabled;
 
 int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed);
 

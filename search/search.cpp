@@ -1,0 +1,296 @@
+#include "search/search.h"
+
+#include "board/position.h"
+#include "moves/attacks.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "protocol/platform.h"
+#include "search/hashtable.h"
+#include "search/quiescence.h"
+
+std::uint64_t nodeCount = 0;
+int searchStopped = 0;
+int scoreDropped = 0;
+std::uint64_t searchStartMs = 0;
+std::uint64_t softLimitMs = 0;
+std::uint64_t hardLimitMs = 0;
+int iterationDepth = 0;
+int iterationScores[64];
+int killerMoves[128];
+int historyCounts[4096];
+int pvTable[64][64];
+int pvLength[64];
+int inputPollEnabled = 1;
+
+namespace {
+
+constexpr int KillerOrderKey = 9900000;
+constexpr int PollInterval = 0xFFFF;  // low 16 bits of the node count
+
+int timeOrInputSaysStop() {
+    const std::uint64_t elapsed = currentTimeMs() - searchStartMs;
+    if (elapsed > hardLimitMs) return 1;
+    if (elapsed > softLimitMs && !scoreDropped) return 1;
+    return inputPollEnabled && inputPending() ? 1 : 0;
+}
+
+// Repetition since the last irreversible move, the fifty-move rule, and bare minor pieces.
+int drawnInTree(std::uint64_t key) {
+    const int clock = board.plyClock;
+    if (fiftyClockOf(clock) >= 4) {
+        if (fiftyClockOf(clock) >= 100) return 1;
+        const int index = plyIndexOf(clock);
+        int last = index - fiftyClockOf(clock);
+        if (last < 0) last = 0;
+        for (int i = index - 2; i >= last; --i) {
+            if (board.keyHistory[i] == key) return 1;
+        }
+        return 0;
+    }
+    if ((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) != 0) return 0;
+    return popCount(board.sideBoards[White]) <= 2 && popCount(board.sideBoards[Black]) <= 2;
+}
+
+// A table move is trusted by its key, but a key collision must never make the board inconsistent:
+// the move has to be one the generator could list here. Legal moves always pass.
+int tableMoveFits(Move move, int side, Bitboard checkers) {
+    if ((move >> 22) != 0 || moveSide(move) != side) return 0;
+    const Square from = moveFrom(move);
+    const Square to = moveTo(move);
+    const int piece = movePiece(move);
+    const int captured = moveCaptured(move);
+    const int promotion = movePromotion(move);
+    const Bitboard own = board.sideBoards[side];
+    const Bitboard enemy = board.sideBoards[side ^ 1];
+    const Bitboard occ = own | enemy;
+    const Bitboard toBit = squareBit[to];
+    if (piece == NoPiece || piece == EnPassant || (own & board.kindBoards[piece] & squareBit[from]) == 0) return 0;
+
+    if (captured == NoPiece) {
+        if (occ & toBit) return 0;
+    } else if (captured == EnPassant) {
+        const Square victim = (from & 0x38) | (to & 7);
+        if (piece != Pawn || to == 0 || to != (board.stateFlags & EnPassantBits) ||
+            (enemy & board.kindBoards[Pawn] & squareBit[victim]) == 0) {
+            return 0;
+        }
+    } else if (captured == King || (enemy & board.kindBoards[captured] & toBit) == 0) {
+        return 0;
+    }
+
+    if (piece == Pawn) {
+        const int lastRank = side == White ? 7 : 0;
+        if ((rankOf(to) == lastRank) != (promotion != 0)) return 0;
+        if (promotion != 0 && promotion != Knight && promotion != Bishop && promotion != Rook && promotion != Queen) {
+            return 0;
+        }
+        if (captured != NoPiece) return (pawnCaptures[side][from] & toBit) != 0;
+        if (pawnPush[side][from] == toBit) return 1;
+        const int startRank = side == White ? 1 : 6;
+        const Square passed = side == White ? from + 8 : from - 8;
+        return rankOf(from) == startRank && to == (side == White ? from + 16 : from - 16) &&
+               (occ & squareBit[passed]) == 0;
+    }
+    if (promotion != 0) return 0;
+
+    switch (piece) {
+        case Knight: return (knightSteps[from] & toBit) != 0;
+        case Bishop: return (bishopAttacks(from, occ) & toBit) != 0;
+        case Rook: return (rookAttacks(from, occ) & toBit) != 0;
+        case Queen: return ((rookAttacks(from, occ) | bishopAttacks(from, occ)) & toBit) != 0;
+        default: break;
+    }
+    if (kingSteps[from] & toBit) return 1;
+    // Castling: the right implies king and rook at home; the path must be empty and safe.
+    const Square home = side == White ? 4 : 60;
+    if (from != home || checkers != 0 || captured != NoPiece) return 0;
+    const int kingSide = to == home + 2;
+    if (!kingSide && to != home - 2) return 0;
+    const int right = (kingSide ? 0x40 : 0x100) << side;
+    if ((board.stateFlags & right) == 0) return 0;
+    const Square rookSquare = kingSide ? home + 3 : home - 4;
+    if ((own & board.kindBoards[Rook] & squareBit[rookSquare]) == 0) return 0;
+    const Square passedSquare = kingSide ? home + 1 : home - 1;
+    const Bitboard between = kingSide ? (squareBit[home + 1] | squareBit[home + 2])
+                                      : (squareBit[home - 1] | squareBit[home - 2] | squareBit[home - 3]);
+    if (occ & between) return 0;
+    return !isAttacked(passedSquare, side) && !isAttacked(to, side);
+}
+
+}  // namespace
+
+void clearSearchMemory() {
+    for (int& k : killerMoves) k = 0;
+    for (int& h : historyCounts) h = 0;
+}
+
+int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
+    pvLength[ply] = ply;
+    if (ply == 63) return staticScore(side);
+
+    ++nodeCount;
+    if ((nodeCount & PollInterval) == 0 && timeOrInputSaysStop()) {
+        searchStopped = 1;
+        return 0;
+    }
+    if (searchStopped) return 0;
+
+    const std::uint64_t key = searchKeyFor(side);
+    if (ply > 0 && drawnInTree(key)) return 0;
+    if (depth == 0) return quiescenceBody(checkers, side, ply, alpha, beta);
+
+    board.keyHistory[plyIndexOf(board.plyClock)] = key;
+    const int other = side ^ 1;
+
+    const std::uint64_t bkey = boundKey(side, depth);
+    switch (probeBound(bkey, alpha, beta)) {
+        case BoundCutAlpha: return alpha;
+        case BoundCutBeta: return beta;
+        case BoundNoNull: nullAllowed = 0; break;
+        case BoundMiss: break;
+    }
+
+    const int savedFlags = board.stateFlags;
+    const int savedClock = board.plyClock;
+    const int savedMaterial = board.materialBalance;
+
+    if (!pvNode && checkers == 0 && nullAllowed && depth > 1) {
+        // Passing is only safe to trust with enough free pieces to avoid zugzwang.
+        const Bitboard free =
+            board.sideBoards[side] & ~board.kindBoards[Pawn] & ~pinnedPieces(board.kingSquare[side], other);
+        if (popCount(free) > 2) {
+            board.plyClock += 2049;
+            board.stateFlags &= CastlingBits;
+            const int r = search(0, other, depth / 2 - 1, ply + 1, -beta, -alpha, 0, 0);
+            board.stateFlags = savedFlags;
+            board.plyClock = savedClock;
+            if (!searchStopped && -r >= beta) {
+                storeLowerBound(bkey, -r);
+                return beta;
+            }
+        }
+    }
+
+    Move hashMove = probeMove(key);
+    if (depth > 3 && hashMove == 0) {
+        search(checkers, side, depth - 3, ply, alpha, beta, 0, pvNode);
+        hashMove = probeMove(key);
+    }
+    if (hashMove != 0 && !tableMoveFits(hashMove, side, checkers)) hashMove = 0;
+
+    int best = pvNode ? alpha : -32001;
+    const int alphaIn = alpha;
+    int first = 1;
+    int hashPending = hashMove != 0;
+    int generated = 0;
+    int count = 0;
+    int taken = 0;
+    Move* list = moveStack[ply];
+    int fixedKeys[MaxMoves];  // victim and killer part of each entry's ordering key
+
+    for (;;) {
+        Move move;
+        if (hashPending) {
+            move = hashMove;
+            hashPending = 0;
+        } else {
+            if (!generated) {
+                generateMoves(checkers, side, ply);
+                generated = 1;
+                count = moveCount[ply];
+                if (count == 0) return checkers != 0 ? ply - 32000 : 0;
+                const int killer = killerMoves[ply];
+                for (int j = 0; j < count; ++j) {
+                    const int victim = victimOrderKey[moveCaptured(list[j])];
+                    fixedKeys[j] = list[j] == killer && victim < KillerOrderKey ? KillerOrderKey : victim;
+                }
+            }
+            if (taken >= count) break;
+            // History changes while the subtrees run, so the keys are compared afresh each time.
+            int pick = taken;
+            int pickKey = fixedKeys[taken] > historyCounts[list[taken] & 0xFFF] ? fixedKeys[taken]
+                                                                                 : historyCounts[list[taken] & 0xFFF];
+            for (int j = taken + 1; j < count; ++j) {
+                const int history = historyCounts[list[j] & 0xFFF];
+                const int keyJ = fixedKeys[j] > history ? fixedKeys[j] : history;
+                if (keyJ > pickKey) {
+                    pick = j;
+                    pickKey = keyJ;
+                }
+            }
+            move = list[pick];
+            list[pick] = list[taken];
+            list[taken] = move;
+            const int pickFixed = fixedKeys[pick];
+            fixedKeys[pick] = fixedKeys[taken];
+            fixedKeys[taken] = pickFixed;
+            ++taken;
+            if (move == hashMove) continue;
+        }
+
+        makeMove(move, side);
+        if (!generated && isAttacked(board.kingSquare[side], side)) {
+            // A colliding table move that would leave the king attacked: drop it, search the list.
+            makeMove(move, side);
+            board.stateFlags = savedFlags;
+            board.plyClock = savedClock;
+            board.materialBalance = savedMaterial;
+            hashMove = 0;
+            continue;
+        }
+        const Bitboard childCheckers = attackersOf(board.kingSquare[other], other);
+        const int childDepth = depth - 1 + (childCheckers != 0 || (generated && count == 1) ? 1 : 0);
+
+        int score;
+        if (first && pvNode) {
+            score = -search(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1, 1);
+            if (ply == 0) {
+                scoreDropped = iterationDepth > 1 && score < iterationScores[iterationDepth - 1] - 40 ? 1 : 0;
+            }
+        } else {
+            score = -search(childCheckers, other, childDepth, ply + 1, -alpha - 1, -alpha, 0, 1);
+            if (score > alpha && score < beta && pvNode) {
+                score = -search(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1, 1);
+            }
+        }
+
+        makeMove(move, side);
+        board.stateFlags = savedFlags;
+        board.plyClock = savedClock;
+        board.materialBalance = savedMaterial;
+
+        if (!searchStopped && score > best) {
+            if (score > alpha) {
+                storeMove(key, move);
+                alpha = score;
+            }
+            if (score >= beta) {
+                if (moveCaptured(move) == NoPiece) {
+                    killerMoves[ply] = move;
+                    ++historyCounts[move & 0xFFF];
+                }
+                storeLowerBound(bkey, score);
+                return beta;
+            }
+            if (pvNode) {
+                pvTable[ply][ply] = move;
+                for (int j = ply + 1; j < pvLength[ply + 1]; ++j) pvTable[ply][j] = pvTable[ply + 1][j];
+                pvLength[ply] = pvLength[ply + 1];
+                if (ply == 0 && iterationDepth > 1 && score > iterationScores[iterationDepth - 1] - 20) {
+                    scoreDropped = 0;
+                }
+                if (score == 31999 - ply) return score;
+            }
+            best = score;
+        }
+        first = 0;
+    }
+
+    if (searchStopped) return alpha;
+    if (pvNode) {
+        if (alpha == alphaIn) storeUpperBound(bkey, alphaIn);
+        return alpha;
+    }
+    storeUpperBound(bkey, best);
+    return alpha;
+}
