@@ -27,11 +27,11 @@ constexpr int NoEngineGame = 2;
 int isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // Reads one line into line (zero-terminated, without its line end); returns 0 at end of file.
-// Only the first LineLimit characters count. A token cut by that limit is dropped as well, so
-// that a cut move text ("O-O" of "O-O-O", "e8" of "e8=Q") can never stand for another move; the
-// rest of the long line is skipped, so no piece of it is mistaken for a tag or move line.
-// Characters are read one at a time because a line may hold zero bytes.
-int readBookLine(std::FILE* file, char (&line)[LineLimit + 1]) {
+// Only the first LineLimit characters count and the rest of a longer line is skipped, so that no
+// piece of it is mistaken for a tag or move line. cutToken tells whether the limit fell inside a
+// token. Characters are read one at a time because a line may hold zero bytes.
+int readBookLine(std::FILE* file, char (&line)[LineLimit + 1], int& cutToken) {
+    cutToken = 0;
     int c = std::getc(file);
     if (c == EOF) {
         return 0;
@@ -43,15 +43,21 @@ int readBookLine(std::FILE* file, char (&line)[LineLimit + 1]) {
             line[length++] = static_cast<char>(c);
         } else if (!overlong) {
             overlong = 1;
-            if (!isBlank(c)) {
-                while (length > 0 && !isBlank(static_cast<unsigned char>(line[length - 1]))) {
-                    --length;
-                }
-            }
+            cutToken = !isBlank(c) && !isBlank(static_cast<unsigned char>(line[length - 1]));
         }
     }
     line[length] = '\0';
     return 1;
+}
+
+// Drops the token the line limit cut, so that a cut move text ("O-O" of "O-O-O", "e8" of "e8=Q")
+// can never stand for another move.
+void dropCutToken(char* line) {
+    int length = static_cast<int>(std::strlen(line));
+    while (length > 0 && !isBlank(static_cast<unsigned char>(line[length - 1]))) {
+        --length;
+    }
+    line[length] = '\0';
 }
 
 // The next blank-separated token of text from offset, at most TokenLimit characters; offset moves
@@ -141,11 +147,15 @@ void loadBookFrom(const char* path) {
     std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
     if (file != nullptr) {
         char line[LineLimit + 1];
+        int cutToken = 0;
         int game = 0;
-        while (game < BookGames && readBookLine(file, line)) {
+        while (game < BookGames && readBookLine(file, line, cutToken)) {
             if (line[0] == '[') {
                 readTagLine(line, game);
             } else if (line[0] == '1') {
+                if (cutToken) {
+                    dropCutToken(line);
+                }
                 readMoveLine(line, game);
                 if (bookGameSide[game] != NoEngineGame) {
                     ++bookGameCount[bookGameSide[game]];
