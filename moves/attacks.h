@@ -10,9 +10,10 @@
 // 16-bit lowBitIndex lanes answer, and faster.
 inline Square lowestSquare(Bitboard b) { return std::countr_zero(b); }
 
+// Takes the lowest square out of the set and returns it (clearing the lowest bit needs no table).
 inline Square popLowestSquare(Bitboard& b) {
     const Square s = lowestSquare(b);
-    b ^= squareBit[s];
+    b &= b - 1;
     return s;
 }
 

@@ -84,11 +84,15 @@ int generate(Bitboard checkers, int side, int ply) {
     const Bitboard occ = own | enemy;
     const int target = board.stateFlags & EnPassantBits;
     Move* list = moveStack[ply];
-    int& count = moveCount[ply];
+    // A local count that the list writes cannot alias; the row's count is stored once at the end.
+    int count = 0;
 
     const Bitboard pinned = pinnedPieces(k, side ^ 1);
-    count = 0;
-    if (checkers != 0) return generateEvasions(checkers, ~pinned, side, k, list, count);
+    if (checkers != 0) {
+        const int result = generateEvasions(checkers, ~pinned, side, k, list, count);
+        moveCount[ply] = count;
+        return result;
+    }
     const Bitboard free = own & ~pinned;
     const Bitboard pawns = board.kindBoards[Pawn];
 
@@ -213,6 +217,7 @@ int generate(Bitboard checkers, int side, int ply) {
             addMoves(base(kind, s, side), a & enemy, list, count);
         }
     }
+    moveCount[ply] = count;
     return 0;
 }
 
@@ -230,15 +235,19 @@ int pieceKindAt(Square sq) {
 }
 
 void addMoves(Move base, Bitboard targets, Move* list, int& count) {
+    int n = count;
     while (targets != 0) {
         const Square t = popLowestSquare(targets);
-        list[count++] = base | t << 6 | pieceKindAt(t) << 19;
+        list[n++] = base | t << 6 | pieceKindAt(t) << 19;
     }
+    count = n;
 }
 
 void addCapturesAndQuiets(Move base, Bitboard captures, Bitboard quiets, Move* list, int& count) {
     addMoves(base, captures, list, count);
-    while (quiets != 0) list[count++] = base | popLowestSquare(quiets) << 6;
+    int n = count;
+    while (quiets != 0) list[n++] = base | popLowestSquare(quiets) << 6;
+    count = n;
 }
 
 void addPromotions(Square from, int side, Bitboard captures, Bitboard pushes, Move* list, int& count) {
