@@ -1,0 +1,266 @@
+// Static evaluation: every term checked on small positions whose totals are worked out by hand
+// in the comments, plus the invariants the search relies on (symmetry, untouched board, counter).
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "eval/evaluate.h"
+
+namespace {
+
+struct SideCase {
+    const char* name;
+    const char* fen;
+    int side;
+    int total;
+    int units;
+};
+
+void expectSideTotals(const SideCase* cases, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const SideCase& c = cases[i];
+        setPosition(c.fen);
+        int units = 0;
+        EXPECT_EQ(evaluateSide(c.side, units), c.total) << c.name << ": " << c.fen;
+        EXPECT_EQ(units, c.units) << c.name << ": " << c.fen;
+    }
+}
+
+// The same position with ranks mirrored and colours swapped (placement and side to move only).
+std::string flipped(const std::string& fen) {
+    const std::size_t space = fen.find(' ');
+    const std::string placement = fen.substr(0, space);
+    std::string ranks[8];
+    int rank = 0;
+    for (const char c : placement) {
+        if (c == '/') {
+            ++rank;
+            continue;
+        }
+        char swapped = c;
+        if (c >= 'a' && c <= 'z') swapped = static_cast<char>(c - 32);
+        if (c >= 'A' && c <= 'Z') swapped = static_cast<char>(c + 32);
+        ranks[rank] += swapped;
+    }
+    std::string out;
+    for (int r = 7; r >= 0; --r) {
+        out += ranks[r];
+        if (r > 0) out += '/';
+    }
+    const char toMove = fen.at(space + 1) == 'w' ? 'b' : 'w';
+    return out + ' ' + toMove + " - - 0 1";
+}
+
+}  // namespace
+
+TEST(Evaluate, StartPositionIsBalanced) {
+    setPosition(StartPositionFen);
+    // Per side: pawns 8 x 8 (push square free), knights 12 + 12, queen 5, bishops 16 + 16,
+    // rooks 8 + 8 (the other rook is looked through, so a1 sees b1 and a2 only).
+    for (const int side : {White, Black}) {
+        int units = 0;
+        EXPECT_EQ(evaluateSide(side, units), 141) << "side " << side;
+        EXPECT_EQ(units, 12) << "side " << side;
+    }
+    EXPECT_EQ(evaluate(White), 0);
+    EXPECT_EQ(evaluate(Black), 0);
+    // The units out-parameter accumulates, so one counter can sum both sides.
+    int both = 0;
+    evaluateSide(White, both);
+    evaluateSide(Black, both);
+    EXPECT_EQ(both, 24);
+}
+
+TEST(Evaluate, LoneMinorWithoutPawnsScoresFixedPenalty) {
+    const SideCase cases[] = {
+        {"knight in the corner", "4k3/8/8/8/8/8/8/N3K3 w - - 0 1", White, LoneMinorScore, 1},
+        {"knight in the centre", "4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", White, LoneMinorScore, 1},
+        {"pinned knight", "4r2k/8/8/8/8/8/4N3/4K3 w - - 0 1", White, LoneMinorScore, 1},
+        {"lone bishop", "7k/8/8/8/8/8/8/4K2B w - - 0 1", White, LoneMinorScore, 1},
+        {"black knight", "n3k3/8/8/8/8/8/8/4K3 b - - 0 1", Black, LoneMinorScore, 1},
+        // Na1 6; Ph2: push 8, passed so 16, no neighbour so -33: total 6 - 17.
+        {"knight and pawn", "7k/8/8/8/8/8/7P/N6K w - - 0 1", White, -11, 1},
+        // Na1 6 + Nb1 12: two units are no lone minor.
+        {"two knights", "7k/8/8/8/8/8/8/NN5K w - - 0 1", White, 18, 2},
+    };
+    expectSideTotals(cases, std::size(cases));
+}
+
+TEST(Evaluate, PawnStructureTerms) {
+    const SideCase cases[] = {
+        // (rank 64 + push 8) doubled, minus 33 for no neighbour.
+        {"passed e7", "8/4P3/8/7k/8/8/8/K7 w - - 0 1", White, 111, 0},
+        {"passed e2 for black", "k7/8/8/8/8/8/4p3/7K b - - 0 1", Black, 111, 0},
+        // King on the push square: 64 doubled, minus 33; empty zone squares add nothing for pawns.
+        {"passer blocked by king", "4k3/4P3/8/8/8/8/8/K7 w - - 0 1", White, 95, 0},
+        // The knight on d8 is an occupied zone square: (64 + 16) x 2 - 33.
+        {"passer hits occupied zone", "3nk3/4P3/8/8/8/8/8/K7 w - - 0 1", White, 127, 0},
+        // An enemy pawn ahead on the file: rank 8 + push 8, no doubling and no penalty.
+        {"e4 facing e6", "8/8/4p3/7k/4P3/8/8/K7 w - - 0 1", White, 16, 0},
+        // Blocked by a piece: rank 16 only, doubled, minus 33.
+        {"e5 blocked by knight", "8/8/4n3/4P2k/8/8/8/K7 w - - 0 1", White, -1, 0},
+        // d3: 1 + 4 (defends e4) + 8, doubled, -33 = -7; e4: (8 + 8) doubled, supported by d3 = 32.
+        {"supported passers", "8/8/8/7k/4P3/3P4/8/K7 w - - 0 1", White, 25, 0},
+        // Attacking an enemy pawn is no defence; d5 also stops the doubling: 16 - 33.
+        {"attacks an enemy pawn", "8/8/8/3p3k/4P3/8/8/K7 w - - 0 1", White, -17, 0},
+        // A pawn ahead on a neighbouring file stops the doubling but not the penalty: 16 - 33.
+        {"neighbour file pawn ahead", "8/3p4/8/7k/4P3/8/8/K7 w - - 0 1", White, -17, 0},
+    };
+    expectSideTotals(cases, std::size(cases));
+}
+
+TEST(Evaluate, SlidersLookThroughChosenPieces) {
+    const SideCase cases[] = {
+        // Ph3: (1 + 8) x 2 - 33 = -15 in each of the first four.
+        // Bb2 sees a1, c3, d4 (rook looked through), e5, f6, g7, h8, a3, c1: 9 x 8 = 72.
+        {"bishop through rook", "8/8/8/7k/3r4/7P/1B5K/8 w - - 0 1", White, 57, 1},
+        {"bishop through queen", "8/8/8/7k/3q4/7P/1B5K/8 w - - 0 1", White, 57, 1},
+        // A knight is not looked through: a1, c3, d4, e5, f6, a3, c1 = 7 x 8.
+        {"bishop stopped by knight", "8/8/5n2/7k/3r4/7P/1B5K/8 w - - 0 1", White, 41, 1},
+        // Nor is an enemy bishop: a1, c3, d4, a3, c1 = 5 x 8.
+        {"bishop stopped by bishop", "8/8/8/7k/3b4/7P/1B5K/8 w - - 0 1", White, 25, 1},
+        // Own pieces are never looked through: Bb2 stops at the c3 rook (4 x 8), Rc3 14 x 4.
+        {"bishop stopped by own rook", "8/8/8/7k/8/2R4P/1B5K/8 w - - 0 1", White, 73, 3},
+        // Ra1 stops at the own queen (10 x 4 + a7 in the zone); Qd1 21.
+        {"rook stopped by own queen", "k7/8/8/8/8/8/7K/R2Q4 w - - 0 1", White, 77, 6},
+        // Qd1: rank 7 (up to the own king), file d2-d8 through the king 7, diagonals 4 + 3 = 21,
+        // plus d4 and d6 in the zone at 16.
+        {"queen through king", "8/8/8/3k4/8/8/8/3Q3K b - - 0 1", White, 53, 4},
+        // Doubled rooks see through each other: 14 squares each at weight 4.
+        {"doubled rooks", "7k/8/8/8/8/8/R7/R6K w - - 0 1", White, 112, 4},
+        // Ra1 sees through the d1 queen: 14 squares at 4, plus a7 in the zone.
+        {"rook through queen", "k7/8/8/8/8/8/7K/R2q4 w - - 0 1", White, 72, 2},
+        // Zone squares count even when an own piece stands there: Ra1 13 x 4 + a7 at 16;
+        // Pa7 blocked by the king: 64 doubled, -33.
+        {"zone square held by own pawn", "k7/P7/8/8/8/8/8/R6K w - - 0 1", White, 163, 2},
+    };
+    expectSideTotals(cases, std::size(cases));
+}
+
+TEST(Evaluate, PinnedPieces) {
+    const SideCase cases[] = {
+        // Re4 pinned on the e-file: zone f4, g4, h4 (48) plus its 7 file squares.
+        {"rook pinned on file", "4r3/8/8/6k1/4R3/8/8/4K3 w - - 0 1", White, 55, 2},
+        // Qe4 pinned on the e-file: zone f4, g4, h4, f5, g6 (80) plus its 7 file squares.
+        {"queen pinned on file", "4r3/8/8/6k1/4Q3/8/8/4K3 w - - 0 1", White, 87, 4},
+        // The pinned e2 rook still blocks the free a2 rook (11 x 4); Re2 adds its 7 file squares.
+        {"pinned rook blocks own rook", "4r2k/8/8/8/8/8/R3R3/4K3 w - - 0 1", White, 51, 4},
+        // A queen as pinner is looked through, so the pin line runs on to e8: 48 + 7.
+        {"rook pinned by a queen", "8/4q3/8/6k1/4R3/8/8/4K3 w - - 0 1", White, 55, 2},
+        // Pinned sliders still look through the enemy king: zone f4 and h4 behind g4, plus 7.
+        {"pinned rook through king", "4r3/8/8/8/4R1k1/8/8/4K3 w - - 0 1", White, 39, 2},
+        // ... and the pinned queen's diagonal runs on through g6 to h7: zone f5, h7, plus 7.
+        {"pinned queen through king", "4r3/8/6k1/8/4Q3/8/8/4K3 w - - 0 1", White, 39, 4},
+        // Be4 pinned on a file cannot move: zone f5, g6 (32), no mobility; Pa2 (0 + 8) x 2 - 33.
+        {"bishop pinned on file", "4r3/8/8/6k1/4B3/8/P7/4K3 w - - 0 1", White, 15, 1},
+        // Rc3 pinned on a diagonal cannot move: zone c4, c5, c6 only.
+        {"rook pinned on diagonal", "8/8/5b2/3k4/8/2R5/8/K7 w - - 0 1", White, 48, 2},
+        // Pd2 pinned on a diagonal: no push term, nothing to double, -33.
+        {"pawn pinned on diagonal", "7k/8/8/b7/8/8/3P4/4K3 w - - 0 1", White, -33, 0},
+        // Pe3 pinned on its file keeps the push term but not the defence of f4: (1 + 8) x 2 - 33;
+        // Pf4 (8 + 8) x 2, supported by e3.
+        {"pawn pinned on file", "4r2k/8/8/8/5P2/4P3/8/4K3 w - - 0 1", White, 17, 0},
+        // Ne2 pinned keeps its zone term (f4, 16) but loses its square bonus of 30; Pa2 -17.
+        {"knight pinned", "4r3/8/8/8/8/6k1/P3N3/4K3 w - - 0 1", White, -1, 1},
+    };
+    expectSideTotals(cases, std::size(cases));
+}
+
+TEST(Evaluate, KingCentreTermScalesWithOpponentUnits) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int whiteTerm;
+        int blackTerm;
+    };
+    const Case cases[] = {
+        {"two units, king e4", "7N/p7/8/8/4k3/8/8/N6K w - - 0 1", 0, 8 * 4},
+        {"two units, king a8", "k6N/p7/8/8/8/8/8/N6K w - - 0 1", 0, 2 * 4},
+        {"three units", "7N/p7/8/8/4k3/8/8/NB5K w - - 0 1", 0, 8 * 3},
+        {"five units", "7N/p7/8/8/4k3/8/8/Q6K w - - 0 1", 0, 8 * 1},
+        {"six units", "7R/p7/8/8/4k3/8/8/Q6K w - - 0 1", 0, 0},
+        {"one unit", "p7/8/8/8/4k3/8/8/N6K w - - 0 1", 0, 0},
+        {"both kings", "8/8/4k3/8/8/3K4/8/NN3rb1 w - - 0 1", 8 * 3, 8 * 4},
+        {"black has one unit", "8/8/4k3/8/8/3K4/8/NN4b1 w - - 0 1", 0, 8 * 4},
+    };
+    for (const Case& c : cases) {
+        setPosition(c.fen);
+        int units = 0;
+        const int w = evaluateSide(White, units) + c.whiteTerm;
+        const int b = evaluateSide(Black, units) + c.blackTerm;
+        EXPECT_EQ(evaluate(White), w - b) << c.name;
+        EXPECT_EQ(evaluate(Black), b - w) << c.name;
+    }
+    // Whole score of the first case: knights a1 and h8 6 each; Pa7 (0 + 8) x 2 - 33 = -17, plus 32.
+    setPosition(cases[0].fen);
+    EXPECT_EQ(evaluate(White), 12 - (-17 + 32));
+}
+
+TEST(Evaluate, MirroredPositionScoresTheSameForTheOtherSide) {
+    const char* fens[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1",
+        "4r3/8/8/6k1/4R3/8/8/4K3 w - - 0 1",
+        "8/8/5b2/3k4/8/2R5/8/K7 w - - 0 1",
+        "8/8/8/3k4/8/8/8/3Q3K b - - 0 1",
+        "2kr3r/ppq2ppp/2n1b3/3pP3/3P4/P1PB1N2/5PPP/R2Q1RK1 b - - 0 1",
+        "8/5pk1/6p1/1P6/P4P2/6K1/8/8 w - - 0 1",
+        "7N/p7/8/8/4k3/8/8/NB5K w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        setPosition(fen);
+        int whiteUnits = 0;
+        int blackUnits = 0;
+        const int white = evaluateSide(White, whiteUnits);
+        const int black = evaluateSide(Black, blackUnits);
+        const int score = evaluate(White);
+        const std::string mirror = flipped(fen);
+        setPosition(mirror.c_str());
+        int units = 0;
+        EXPECT_EQ(evaluateSide(Black, units), white) << fen;
+        EXPECT_EQ(units, whiteUnits) << fen;
+        units = 0;
+        EXPECT_EQ(evaluateSide(White, units), black) << fen;
+        EXPECT_EQ(units, blackUnits) << fen;
+        EXPECT_EQ(evaluate(Black), score) << fen;
+    }
+}
+
+TEST(Evaluate, CountsEveryCallAndOnlyCalls) {
+    setPosition(StartPositionFen);
+    const std::uint32_t before = evalCount;
+    int units = 0;
+    evaluateSide(White, units);
+    EXPECT_EQ(evalCount, before);
+    evaluate(White);
+    evaluate(Black);
+    evaluate(White);
+    EXPECT_EQ(evalCount, before + 3);
+}
+
+TEST(Evaluate, LeavesThePositionAsFound) {
+    const char* fens[] = {
+        StartPositionFen,
+        "4r3/8/8/6k1/4Q3/8/8/4K3 w - - 0 1",
+        "8/8/5b2/3k4/8/2R5/8/K7 w - - 0 1",
+        "2kr3r/ppq2ppp/2n1b3/3pP3/3P4/P1PB1N2/5PPP/R2Q1RK1 b - - 0 1",
+    };
+    for (const char* fen : fens) {
+        setPosition(fen);
+        const BoardState before = board;
+        evaluate(White);
+        evaluate(Black);
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], before.kindBoards[k]) << fen;
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(board.sideBoards[s], before.sideBoards[s]) << fen;
+            EXPECT_EQ(board.kingSquare[s], before.kingSquare[s]) << fen;
+        }
+        EXPECT_EQ(board.sideToMove, before.sideToMove) << fen;
+        EXPECT_EQ(board.stateFlags, before.stateFlags) << fen;
+        EXPECT_EQ(board.plyClock, before.plyClock) << fen;
+        EXPECT_EQ(board.positionKey, before.positionKey) << fen;
+        EXPECT_EQ(board.materialBalance, before.materialBalance) << fen;
+    }
+}
