@@ -1,0 +1,117 @@
+// libFuzzer target for the opening-book loader. Any bytes, written as a book file, must load
+// without reaching outside the book's tables, and the book they give must stay consistent while a
+// game follows it: every live game has played exactly the moves of the game so far and has a next
+// move, and the counts match the games' sides. A broken rule aborts, which the fuzzer reports.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "moves/attacks.h"
+#include "moves/movegen.h"
+#include "protocol/book.h"
+#include "protocol/driver.h"
+#include "protocol/gameend.h"
+#include "search/search.h"
+
+namespace {
+
+char bookPath[] = "/tmp/kestrove-fuzz-book-XXXXXX";
+
+void require(bool holds, const char* rule) {
+    if (!holds) {
+        std::fprintf(stderr, "book rule broken: %s\n", rule);
+        std::abort();
+    }
+}
+
+void checkCounts() {
+    int counted[3] = {0, 0, 0};
+    for (int game = 0; game < BookGames; ++game) {
+        require(bookGameSide[game] >= 0 && bookGameSide[game] <= 2, "side is 0, 1 or 2");
+        ++counted[bookGameSide[game]];
+    }
+    require(counted[White] == bookGameCount[White], "White count matches");
+    require(counted[Black] == bookGameCount[Black], "Black count matches");
+}
+
+// Every live game matches the moves played so far and has a move for the next ply.
+void checkLiveGames(const Move* played, int plies) {
+    for (int game = 0; game < BookGames; ++game) {
+        if (bookGameSide[game] == 2) continue;
+        require(plies < BookPlies, "no live game past the book's plies");
+        for (int ply = 0; ply < plies; ++ply) {
+            require(bookMoves[game][ply] == played[ply], "live game matches the moves played");
+        }
+        require(plies == 0 || bookMoves[game][plies] != 0, "live game has a next move");
+    }
+}
+
+int isLegal(Move move) {
+    const int side = board.sideToMove;
+    generateMoves(attackersOf(board.kingSquare[side], side), side, 0);
+    for (int i = 0; i < moveCount[0]; ++i) {
+        if (moveStack[0][i] == move) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    buildStaticTables();
+    const int fd = mkstemp(bookPath);
+    if (fd < 0) {
+        std::perror("mkstemp");
+        std::abort();
+    }
+    close(fd);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(bookPath, "wb");
+    if (file == nullptr) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    loadBookFrom(bookPath);
+    checkCounts();
+    require(bookInUse == (bookGameCount[White] + bookGameCount[Black] > 0 ? 1 : 0), "in use when games were read");
+    require(engineSide == Black, "engine plays Black after loading");
+    require(plyIndexOf(board.plyClock) == 0 && board.sideToMove == White, "start position after loading");
+    checkLiveGames(nullptr, 0);
+
+    // Follow the book for both sides: the choice for the side to move while it has games, else
+    // the next move of the first live game of the other side, as an opponent in book would play.
+    std::srand(static_cast<unsigned>(size));
+    Move played[BookPlies + 1] = {};
+    for (int ply = 0; bookInUse && ply <= BookPlies; ++ply) {
+        if (bookGameCount[White] + bookGameCount[Black] == 0) break;
+        const int side = board.sideToMove;
+        Move move = 0;
+        if (bookGameCount[side] > 0) {
+            chooseBookMove();
+            move = pvTable[0][0];
+        } else {
+            for (int game = 0; game < BookGames && move == 0; ++game) {
+                if (bookGameSide[game] == (side ^ 1)) move = bookMoves[game][ply];
+            }
+        }
+        if (move == 0) {
+            require(ply == 0, "only a game's first slot may be empty while it is live");
+            break;
+        }
+        require(isLegal(move), "a book move is legal where it is played");
+        played[ply] = move;
+        playGameMove(move);
+        checkCounts();
+        checkLiveGames(played, ply + 1);
+    }
+    return 0;
+}
