@@ -1,0 +1,353 @@
+#!/usr/bin/env bash
+# Builds the engine for Linux x86-64 (kestrove2), Linux x86 (kestrove), Windows x64 (kestrove2.exe)
+# and Windows x86 (kestrove.exe), then shows that every build that can run here behaves the same:
+# the bench (per-position nodes, scores and moves, and "Bench: N"), perft counts per root move, and
+# a scripted xboard session must match the Linux x86-64 build byte for byte, with only the elapsed
+# time columns masked and Windows line ends (CR LF) read as LF. The platform input layer of every
+# target is checked with the same piecewise-input table. The Windows builds run under Wine (Wine
+# for x86 needs the i386 architecture and wine32); a build that cannot run here is still built,
+# and the summary says why it was not run. At the end the bench speed of each build is listed.
+#
+# Usage: compare_builds.sh [--build-root DIR] [--no-build] [--keep DIR]
+#   --build-root DIR  where the four builds live (DIR/linux64, DIR/linux32, DIR/windows64,
+#                     DIR/windows32, made by tools/build_all.sh, whose release folder is DIR/dist);
+#                     default <repo>/build/compare
+#   --no-build        use the builds already in DIR instead of building them
+#   --keep DIR        keep every output and its normalised form in DIR
+# Exit status: 0 when every build that ran agrees and nothing failed, 1 otherwise.
+set -uo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+buildRoot=$repo/build/compare
+doBuild=1
+keepDir=''
+while (($# > 0)); do
+    case $1 in
+        --build-root) buildRoot=$(realpath -m "$2"); shift 2 ;;
+        --no-build) doBuild=0; shift ;;
+        --keep) keepDir=$(realpath -m "$2"); shift 2 ;;
+        -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
+        *) echo "compare_builds.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+
+targets=(linux64 linux32 windows64 windows32)
+declare -A program=([linux64]=kestrove2 [linux32]=kestrove [windows64]=kestrove2.exe [windows32]=kestrove.exe)
+declare -A toolchain=([linux64]='' [linux32]=cmake/linux-i686.cmake
+    [windows64]=cmake/mingw-w64-x86_64.cmake [windows32]=cmake/mingw-w64-i686.cmake)
+declare -A exeSuffix=([linux64]='' [linux32]='' [windows64]=.exe [windows32]=.exe)
+declare -A runner=()
+declare -A skipReason=()
+failures=()
+jobs=$(nproc 2>/dev/null || echo 2)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrove-compare.XXXXXX")
+wineServer=''
+cleanup() {
+    if [[ -n $wineServer ]]; then WINEPREFIX=$work/wine "$wineServer" -k >/dev/null 2>&1; fi
+    if [[ -n $keepDir ]]; then
+        mkdir -p "$keepDir" && find "$work" -maxdepth 2 -type f ! -path "$work/wine/*" ! -name input \
+            -exec cp {} "$keepDir/" \; && echo "outputs kept in $keepDir"
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    failures+=("$1")
+    echo "FAIL: $1"
+}
+
+# ---------------------------------------------------------------------------------------------
+echo "== building"
+# The release programs come from the release build script, so the programs compared here are the
+# very files it puts into the release folder (DIR/dist).
+dist=$buildRoot/dist
+if ((doBuild)); then
+    if ! bash "$repo/tools/build_all.sh" --build-root "$buildRoot" --dist "$dist" >"$work/build-all.log" 2>&1; then
+        tail -n 40 "$work/build-all.log"
+        fail "tools/build_all.sh failed"
+    fi
+fi
+for t in "${targets[@]}"; do
+    dir=$buildRoot/$t
+    if ((doBuild)) && [[ -f $dir/CMakeCache.txt ]]; then
+        toolArgs=()
+        if [[ -n ${toolchain[$t]} ]]; then toolArgs=(-DCMAKE_TOOLCHAIN_FILE="$repo/${toolchain[$t]}"); fi
+        if ! cmake -S "$repo/tests/cross" -B "$dir/cross-tools" -DCMAKE_BUILD_TYPE=Release "${toolArgs[@]}" \
+                >"$work/configure-tools-$t.log" 2>&1 ||
+            ! cmake --build "$dir/cross-tools" -j"$jobs" >"$work/build-tools-$t.log" 2>&1; then
+            tail -n 30 "$work/configure-tools-$t.log" "$work/build-tools-$t.log" 2>/dev/null
+            fail "$t: the test helpers failed to build"
+        fi
+    fi
+    for f in "$dist/${program[$t]}" "$dir/bench${exeSuffix[$t]}" "$dir/perft${exeSuffix[$t]}" \
+        "$dir/cross-tools/platform_probe${exeSuffix[$t]}"; do
+        if [[ ! -f $f ]]; then
+            fail "$t: $f is missing"
+            skipReason[$t]="$(basename "$f") is missing"
+        fi
+    done
+    [[ -z ${skipReason[$t]:-} ]] && echo "built $t: $dist/${program[$t]}"
+done
+# The Windows programs must stand alone: nothing but system libraries may be imported.
+for t in windows64 windows32; do
+    exe=$dist/${program[$t]}
+    [[ -f $exe ]] || continue
+    objdump=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
+    dlls=$("$objdump" -p "$exe" 2>/dev/null | awk '/DLL Name:/ {print $3}' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+    for dll in $dlls; do
+        case $dll in kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) ;;
+            *) fail "$t: ${program[$t]} needs $dll (not linked statically)" ;; esac
+    done
+    echo "$t imports: $dlls"
+done
+
+# ---------------------------------------------------------------------------------------------
+echo "== finding a way to run each build"
+for t in linux64 linux32; do
+    [[ -n ${skipReason[$t]:-} ]] && continue
+    if "$buildRoot/$t/perft" 1 >/dev/null 2>&1; then
+        runner[$t]=''
+    else
+        fail "$t: the program does not start on this machine"
+        skipReason[$t]='it does not start on this machine'
+    fi
+done
+
+wine64=''
+for candidate in "$(command -v wine64 || true)" /usr/lib/wine/wine64 "$(command -v wine || true)"; do
+    if [[ -n $candidate && -x $candidate ]]; then wine64=$candidate; break; fi
+done
+# The 32-bit loader comes with wine32 from the i386 architecture; /usr/bin/wine falls back to the
+# 64-bit loader when it is missing, which cannot start 32-bit programs.
+wine32=''
+[[ -x /usr/lib/wine/wine ]] && wine32=/usr/lib/wine/wine
+
+if [[ -n $wine64 ]]; then
+    export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+    unset DISPLAY
+    for candidate in "$(command -v wineserver || true)" /usr/lib/wine/wineserver; do
+        if [[ -n $candidate && -x $candidate ]]; then wineServer=$candidate; break; fi
+    done
+    # A 64-bit prefix, made once; it runs 32-bit programs too when wine32 is there.
+    "$wine64" wineboot --init >"$work/wineboot.log" 2>&1
+    [[ -n $wineServer ]] && "$wineServer" -p >/dev/null 2>&1
+fi
+declare -A wineFor=([windows64]=$wine64 [windows32]=$wine32)
+for t in windows64 windows32; do
+    [[ -n ${skipReason[$t]:-} ]] && continue
+    loader=${wineFor[$t]}
+    if [[ -z $loader ]]; then
+        if [[ $t == windows64 ]]; then
+            skipReason[$t]='Wine is not installed (Debian package wine64)'
+        else
+            skipReason[$t]='32-bit Wine is not installed (dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386)'
+        fi
+        continue
+    fi
+    if out=$("$loader" "$buildRoot/$t/perft.exe" 1 2>&1) && [[ $out == *"Nodes: 20"* ]]; then
+        runner[$t]=$loader
+    else
+        skipReason[$t]="Wine cannot start it here ($loader: ${out:0:200})"
+    fi
+done
+
+runnable=()
+for t in "${targets[@]}"; do
+    if [[ -v runner[$t] ]]; then runnable+=("$t"); else echo "not run: $t, because ${skipReason[$t]}"; fi
+done
+echo "running: ${runnable[*]}"
+if [[ ${runnable[0]:-} != linux64 ]]; then
+    fail "the reference build linux64 cannot run"
+    echo "== summary"
+    printf '  %s\n' "${failures[@]}"
+    exit 1
+fi
+
+# Runs a build's program: run <target> <program path> [arguments...]
+run() {
+    local t=$1
+    shift
+    if [[ -n ${runner[$t]} ]]; then "${runner[$t]}" "$@"; else "$@"; fi
+}
+# A Windows path for Wine's Z: drive, for arguments that a Windows program passes on.
+windowsPath() {
+    local p=${1//\//\\}
+    printf 'Z:%s' "$p"
+}
+# Turns Windows line ends into Unix ones; a lone CR stays.
+unixLines() { sed 's/\r$//'; }
+# The Windows programs write text streams, so every line must end in CR LF there and in LF alone
+# on Linux; anything else (a missing or a stray CR) is a difference of its own.
+checkLineEnds() {
+    local t=$1 file=$2
+    if [[ $t == windows* ]]; then
+        cmp -s <(sed 's/\r$//; s/$/\r/' "$file") "$file" || fail "$t: lines of $(basename "$file") do not all end in CR LF"
+    else
+        ! grep -q $'\r' "$file" || fail "$t: $(basename "$file") holds a carriage return"
+    fi
+}
+
+# Compares one normalised result of every build with the reference build's.
+compareAll() {
+    local what=$1 t
+    for t in "${runnable[@]:1}"; do
+        if cmp -s "$work/$what.linux64" "$work/$what.$t"; then
+            echo "same $what: $t = linux64"
+        else
+            fail "$what differs between linux64 and $t"
+            diff "$work/$what.linux64" "$work/$what.$t" | head -n 20
+        fi
+    done
+}
+
+# ---------------------------------------------------------------------------------------------
+echo "== platform input layer"
+for t in "${runnable[@]}"; do
+    probe=$buildRoot/$t/cross-tools/platform_probe${exeSuffix[$t]}
+    if [[ $t == windows* ]]; then
+        relay=$buildRoot/$t/cross-tools/pipe_relay.exe
+        bash "$repo/tests/cross/input_layers.sh" windows "${runner[$t]}" "$relay" "$(windowsPath "$probe")" ||
+            fail "$t: platform input layer"
+    else
+        bash "$repo/tests/cross/input_layers.sh" posix "$probe" || fail "$t: platform input layer"
+    fi
+done
+
+# ---------------------------------------------------------------------------------------------
+echo "== perft"
+perftCases=(
+    "5"
+    "4 r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
+    "5 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"
+    "4 r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"
+    "4 rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8"
+    "4 r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"
+)
+for t in "${runnable[@]}"; do
+    : >"$work/perft.$t"
+    for c in "${perftCases[@]}"; do
+        read -r -a words <<<"$c"
+        echo "perft ${c}" >>"$work/perft.$t"
+        if ! run "$t" "$buildRoot/$t/perft${exeSuffix[$t]}" --divide "${words[@]}" 2>&1 |
+                unixLines | grep -v -E '^(Time|NPS):' >>"$work/perft.$t"; then
+            fail "$t: perft $c failed"
+        fi
+    done
+done
+compareAll perft
+
+# ---------------------------------------------------------------------------------------------
+echo "== bench"
+declare -A benchSignature=() benchNps=() benchSeconds=()
+for t in "${runnable[@]}"; do
+    if ! run "$t" "$buildRoot/$t/bench${exeSuffix[$t]}" >"$work/bench-raw.$t" 2>"$work/bench-err.$t"; then
+        fail "$t: bench failed: $(head -c 300 "$work/bench-err.$t")"
+    fi
+    checkLineEnds "$t" "$work/bench-raw.$t"
+    unixLines <"$work/bench-raw.$t" >"$work/bench-text.$t"
+    # Everything but the elapsed milliseconds per position and the timing totals.
+    sed -E -e 's/  ms +[0-9]+  /  /' -e '/^(Search time|Nodes per second):/d' "$work/bench-text.$t" >"$work/bench.$t"
+    benchSignature[$t]=$(sed -n 's/^Bench: //p' "$work/bench-text.$t")
+    benchNps[$t]=$(sed -n 's/^Nodes per second: //p' "$work/bench-text.$t")
+    benchSeconds[$t]=$(sed -n 's/^Search time: //p' "$work/bench-text.$t")
+    [[ -n ${benchSignature[$t]} ]] || fail "$t: bench printed no \"Bench: N\" line"
+    echo "$t Bench: ${benchSignature[$t]:-none}"
+done
+compareAll bench
+
+# ---------------------------------------------------------------------------------------------
+echo "== protocol session"
+# One entry per line sent; a leading "=" marks a line after which the engine thinks and plays, so
+# the script waits for its move before sending more (any pending input would cut the search short).
+sessionLines=(
+    'xboard' 'protover 2' 'new' 'sd 6' 'time 99999999' 'otim 99999999' 'post'
+    'setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3'
+    '=go' '=go' '=go' '=go'
+    'force'
+    'setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1'
+    'e2a6' 'hxg2' '=go' '=go'
+    '?' 'e9e4' 'nopost'
+    'force' 'setboard 8/P7/8/8/8/8/1k6/4K3 w - - 0 1' '=go' 'post' '=go'
+    'force' 'setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1' '=go'
+    'force' 'setboard 8/8/8/4k3/8/8/3n4/4K3 w - - 0 1' 'e1e3' 'e1d2'
+    'new' '=e4'
+    'quit'
+)
+moveLine='^[0-9]+\. \.\.\. '
+for t in "${runnable[@]}"; do
+    dir=$work/session-$t
+    mkdir -p "$dir"
+    mkfifo "$dir/input"
+    exe=$dist/${program[$t]}
+    (
+        cd "$dir" || exit 1
+        if [[ $t == windows* ]]; then
+            # Through the relay the engine reads a Windows pipe, as under a Windows front end.
+            exec "${runner[$t]}" "$buildRoot/$t/cross-tools/pipe_relay.exe" "$(windowsPath "$exe")"
+        else
+            exec "$exe"
+        fi
+    ) <"$dir/input" >"$dir/out" 2>"$dir/err" &
+    enginePid=$!
+    exec {feed}>"$dir/input"
+    moves=0
+    for entry in "${sessionLines[@]}"; do
+        line=${entry#=}
+        printf '%s\n' "$line" >&"$feed"
+        if [[ $entry == =* ]]; then
+            moves=$((moves + 1))
+            waited=0
+            while (($(grep -c -E "$moveLine" "$dir/out") < moves)); do
+                if ((waited >= 6000)) || ! kill -0 "$enginePid" 2>/dev/null; then
+                    fail "$t: no move after \"$line\" in the session"
+                    break 2
+                fi
+                sleep 0.05
+                waited=$((waited + 1))
+            done
+        fi
+    done
+    exec {feed}>&-
+    wait "$enginePid" || fail "$t: the engine exited with status $? in the session"
+    checkLineEnds "$t" "$dir/out"
+    [[ -s $dir/err ]] && checkLineEnds "$t" "$dir/err"
+    cp "$dir/out" "$work/session-raw.$t"
+    unixLines <"$dir/out" | sed -E \
+        -e 's/^( ?[0-9]+ +-?[0-9]+) +[0-9]+ /\1 <cs> /' \
+        -e 's/cs: [0-9]+ knps: [0-9]+$/cs: <cs> knps: <knps>/' >"$work/session.$t"
+    unixLines <"$dir/err" >"$work/session-stderr.$t"
+    echo "$t session: $(wc -l <"$work/session.$t") lines, $(grep -c -E "$moveLine" "$work/session.$t") moves"
+done
+compareAll session
+compareAll session-stderr
+# The session must really have exercised the engine: thinking lines, moves, results, replies.
+for want in '^feature setboard=1' '^ 6 ' "$moveLine"'a7a8q' '^1-0 \{White mates\}' \
+    '^1/2-1/2 \{Insufficient material\}' '^UNKNOWN COMMAND: \?' '^kibitz W: '; do
+    grep -q -E "$want" "$work/session.linux64" || fail "the session output lacks a line matching $want"
+done
+grep -q 'Illegal move: e1e3' "$work/session-stderr.linux64" || fail "the session's stderr lacks the illegal-move report"
+
+# ---------------------------------------------------------------------------------------------
+echo "== bench speed (one run, in the order above)"
+printf '%-10s %-16s %14s %10s\n' build program 'nodes/second' seconds
+for t in "${runnable[@]}"; do
+    printf '%-10s %-16s %14s %10s\n' "$t" "${program[$t]}" "${benchNps[$t]:-?}" "${benchSeconds[$t]:-?}"
+done
+
+echo "== summary"
+for t in "${targets[@]}"; do
+    if [[ -v runner[$t] ]]; then
+        echo "  $t (${program[$t]}): ran; Bench: ${benchSignature[$t]:-none}"
+    else
+        echo "  $t (${program[$t]}): built, not run: ${skipReason[$t]}"
+    fi
+done
+if ((${#failures[@]} > 0)); then
+    echo "  ${#failures[@]} failure(s):"
+    printf '    %s\n' "${failures[@]}"
+    exit 1
+fi
+echo "  every build that ran agrees"
+exit 0
