@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Whole games through a real front end: xboard (headless, on a virtual X server) runs two games
+# at one minute plus one second a move, our engine as White against hoichess and as Black against
+# sjeng, both at once. Each game passes when its saved PGN holds a result and xboard's debug log
+# shows no illegal move, no rejected move, no error and no loss on time by our engine.
+# Arguments: <engine path> <perft path> <bench path>; only the engine path is used.
+# The engine runs in a directory of its own; a kesbook.pgn at the top of the source tree is
+# copied there so that the engine plays from its book.
+set -u
+engine=${1:?usage: xboard_match.sh ENGINE PERFT BENCH}
+here=$(cd "$(dirname "$0")" && pwd)
+tree=$(cd "$here/../.." && pwd)
+
+find_tool() {
+  command -v "$1" 2>/dev/null || { [ -x "/usr/games/$1" ] && echo "/usr/games/$1"; } || true
+}
+xboard=$(find_tool xboard)
+xvfb=$(find_tool xvfb-run)
+hoichess=$(find_tool hoichess)
+sjeng=$(find_tool sjeng)
+white_opponent=${hoichess:+$hoichess -x}
+black_opponent=$sjeng
+[ -n "$white_opponent" ] || white_opponent=$sjeng
+[ -n "$black_opponent" ] || black_opponent=$white_opponent
+if [ -z "$xboard" ] || [ -z "$xvfb" ] || [ -z "$white_opponent" ]; then
+  echo "xboard_match: needs xboard, xvfb-run and hoichess or sjeng"
+  # A machine that is meant to have them (CI) must not pass by skipping.
+  [ -n "${CI:-}" ] && exit 1
+  echo "xboard_match: skipping"
+  exit 0
+fi
+
+engine=$(readlink -f "$engine")
+if [ ! -x "$engine" ]; then
+  echo "xboard_match: engine $engine not found"
+  exit 1
+fi
+
+work=$(mktemp -d /tmp/kestrove-xboard.XXXXXX)
+mkdir -p "$work/engine" "$work/bin" "$work/white-opponent" "$work/black-opponent"
+# xboard splits its engine command at blanks, so it gets a link with a blank-free path.
+ln -s "$engine" "$work/bin/engine"
+if [ -f "$tree/kesbook.pgn" ]; then
+  cp "$tree/kesbook.pgn" "$work/engine/"
+fi
+
+# One game: name, our colour, opponent command. Our engine is always xboard's first engine;
+# -firstPlaysBlack gives it Black. HOME points into the work directory so that nothing of the
+# user's xboard settings is read or written.
+play() {
+  local name=$1 colour=$2 opponent=$3 black=false
+  [ "$colour" = black ] && black=true
+  HOME="$work" "$xboard" -noGUI -xexit -saveSettingsOnExit false \
+    -fcp "$work/bin/engine" -fd "$work/engine" \
+    -scp "$opponent" -sd "$work/$colour-opponent" \
+    -firstPlaysBlack "$black" -matchGames 1 -tc 1 -inc 1 \
+    -autoCallFlag true -adjudicateDrawMoves 120 \
+    -saveGameFile "$work/$name.pgn" \
+    -debugMode true -nameOfDebugFile "$work/$name.log" \
+    >"$work/$name.out" 2>&1
+}
+export xboard work
+
+echo "xboard_match: $engine as White against $white_opponent, as Black against $black_opponent"
+# xvfb-run is a POSIX shell script, which drops exported functions, so the function travels
+# inside the command text.
+timeout -k 10 560 "$xvfb" -a bash -c "$(declare -f play)"'
+  play white-game white "$0" &
+  play black-game black "$1" &
+  wait' "$white_opponent" "$black_opponent"
+echo "xboard_match: xboard finished with status $?"
+
+status=0
+for colour in white black; do
+  name=$colour-game
+  echo "xboard_match: game with our engine as $colour ($work/$name.pgn)"
+  if ! python3 "$here/xboard/check_game.py" "$work/$name.pgn" "$work/$name.log" first "$colour" \
+      "$work/$name.out"; then
+    status=1
+    [ -f "$work/$name.pgn" ] && cat "$work/$name.pgn"
+    [ -f "$work/$name.log" ] && { echo "--- end of $name.log"; tail -n 40 "$work/$name.log"; }
+  fi
+done
+
+if [ "$status" -eq 0 ]; then
+  rm -rf "$work"
+else
+  echo "xboard_match: files kept in $work"
+fi
+exit "$status"
