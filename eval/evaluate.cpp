@@ -24,6 +24,9 @@ inline Bitboard orthogonalAttacks(Square q, Bitboard occ) {
     return lineAttack(Rank, q, occ) | lineAttack(File, q, occ);
 }
 
+// Most zone and defence sets are empty; skipping the count for them is cheaper than counting.
+inline int countSquares(Bitboard b) { return b != 0 ? popCount(b) : 0; }
+
 }  // namespace
 
 int evaluateSide(int s, int& units) {
@@ -47,10 +50,10 @@ int evaluateSide(int s, int& units) {
     while (set != 0) {
         const Square q = popLowestSquare(set);
         int v = pawnRankValue[s][q];
-        v += KingZoneWeight * popCount(pawnCaptures[s][q] & occ & zone);
+        v += KingZoneWeight * countSquares(pawnCaptures[s][q] & occ & zone);
         const bool pushFree = (pawnPush[s][q] & occ) == 0;
         if ((pinned & squareBit[q]) == 0) {
-            v += PawnDefenceWeight * popCount(pawnCaptures[s][q] & ownPawns);
+            v += PawnDefenceWeight * countSquares(pawnCaptures[s][q] & ownPawns);
             if (pushFree) v += PawnPushBonus;
         } else if (pushFree && sharedLine(q, ownKing) == File) {
             // Pinned along its file the pawn can still advance; on any other line it is frozen.
@@ -67,7 +70,7 @@ int evaluateSide(int s, int& units) {
     while (set != 0) {
         const Square q = popLowestSquare(set);
         ++pieceUnits;
-        score += KingZoneWeight * popCount(knightSteps[q] & zone);
+        score += KingZoneWeight * countSquares(knightSteps[q] & zone);
         if ((pinned & squareBit[q]) == 0) score += knightSquareBonus[q];
     }
 
@@ -80,7 +83,7 @@ int evaluateSide(int s, int& units) {
         const Square q = popLowestSquare(set);
         pieceUnits += 4;
         const Bitboard a = diagonalAttacks(q, throughKing) | orthogonalAttacks(q, throughKing);
-        score += KingZoneWeight * popCount(a & zone) + popCount(a);
+        score += KingZoneWeight * countSquares(a & zone) + popCount(a);
     }
 
     // Bishops also see through the heavier enemy pieces they would be glad to attack.
@@ -90,7 +93,7 @@ int evaluateSide(int s, int& units) {
         const Square q = popLowestSquare(set);
         ++pieceUnits;
         const Bitboard a = diagonalAttacks(q, bishopOcc);
-        score += KingZoneWeight * popCount(a & zone) + BishopMobilityWeight * popCount(a);
+        score += KingZoneWeight * countSquares(a & zone) + BishopMobilityWeight * popCount(a);
     }
 
     // Rooks see through enemy queens and through each other (doubled rooks).
@@ -101,7 +104,7 @@ int evaluateSide(int s, int& units) {
         const Square q = popLowestSquare(set);
         pieceUnits += 2;
         const Bitboard a = orthogonalAttacks(q, rookOcc);
-        score += KingZoneWeight * popCount(a & zone) + RookMobilityWeight * popCount(a);
+        score += KingZoneWeight * countSquares(a & zone) + RookMobilityWeight * popCount(a);
     }
 
     // A pinned slider keeps its pressure on the king zone but moves only along the pin line.
@@ -115,7 +118,7 @@ int evaluateSide(int s, int& units) {
         Bitboard a = 0;
         if (diagonalMover) a |= diagonalAttacks(q, throughQueens);
         if (orthogonalMover) a |= orthogonalAttacks(q, throughQueens);
-        score += KingZoneWeight * popCount(a & zone);
+        score += KingZoneWeight * countSquares(a & zone);
         const int pinLine = sharedLine(q, ownKing);
         const bool movesAlong = pinLine == Rank || pinLine == File ? orthogonalMover : diagonalMover;
         if (movesAlong) score += popCount(lineAttack(pinLine, q, throughQueens));
