@@ -51,8 +51,8 @@ int drawnInTree(std::uint64_t key) {
     return popCount(board.sideBoards[White]) <= 2 && popCount(board.sideBoards[Black]) <= 2;
 }
 
-// A table move is trusted by its key, but a key collision must never make the board inconsistent:
-// the move has to be one the generator could list here. Legal moves always pass.
+}  // namespace
+
 int tableMoveFits(Move move, int side, Bitboard checkers) {
     if ((move >> 22) != 0 || moveSide(move) != side) return 0;
     const Square from = moveFrom(move);
@@ -116,8 +116,6 @@ int tableMoveFits(Move move, int side, Bitboard checkers) {
     if (occ & between) return 0;
     return !isAttacked(passedSquare, side) && !isAttacked(to, side);
 }
-
-}  // namespace
 
 void clearSearchMemory() {
     for (int& k : killerMoves) k = 0;

@@ -21,6 +21,12 @@ extern int pvLength[64];
 // nothing on standard input can cut their searches short.
 extern int inputPollEnabled;
 
+// 1 when a move word taken from the move table could be the generator's for side here: the right
+// piece on its origin, the captured kind on its target, a reachable target, a castling right with
+// a free and safe path. The search also rejects it when it leaves the own king attacked. A table
+// entry is trusted by its key; this keeps a key collision from ever making the board inconsistent.
+int tableMoveFits(Move move, int side, Bitboard checkers);
+
 int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed);
 
 // Forget killers and history, as after every game move; also used for a fresh start.

@@ -1,0 +1,164 @@
+#include "search/hashtable.h"
+
+#include <gtest/gtest.h>
+
+#include "board/tables.h"
+#include "search_helpers.h"
+
+namespace {
+
+using searchtest::setFen;
+
+class HashTableTest : public testing::Test {
+protected:
+    void SetUp() override { searchtest::freshState(); }
+};
+
+// Keys chosen to share an index (low 23 bits) while differing in the stored check bits.
+constexpr std::uint64_t KeyA = 0x123456789ABCDEF0ULL;
+constexpr std::uint64_t KeyB = KeyA ^ (1ULL << 40);
+
+TEST_F(HashTableTest, ClearingForgetsEveryStore) {
+    storeLowerBound(KeyA, 500);
+    storeUpperBound(KeyA ^ 1, -500);
+    storeMove(KeyA, 0x1234);
+    clearHashTables();
+    EXPECT_EQ(probeMove(KeyA), 0);
+    EXPECT_EQ(boundTable[KeyA & HashIndexMask], 0u);
+    EXPECT_EQ(boundTable[(KeyA ^ 1) & HashIndexMask], 0u);
+    EXPECT_EQ(moveTable[KeyA & HashIndexMask], 0u);
+    // An empty slot, even probed with a key whose check bits are all zero, never cuts off.
+    const std::uint64_t lowKey = KeyA & HashIndexMask;
+    for (int bound : {-32000, -1, 0, 1, 32000}) {
+        EXPECT_NE(probeBound(lowKey, bound, bound + 1), BoundCutAlpha) << bound;
+        EXPECT_NE(probeBound(lowKey, bound, bound + 1), BoundCutBeta) << bound;
+        EXPECT_NE(probeBound(KeyA, bound, bound + 1), BoundCutBeta) << bound;
+    }
+}
+
+TEST_F(HashTableTest, EntriesPackScoreKindAndCheckBits) {
+    struct Case {
+        int score;
+        bool upper;
+        std::uint64_t low16;
+    };
+    const Case cases[] = {
+        {-32001, false, 767}, {-32001, true, 767}, {32000, false, 64768}, {0, true, 32768}, {-1, false, 32767},
+    };
+    for (const Case& c : cases) {
+        if (c.upper) {
+            storeUpperBound(KeyA, c.score);
+        } else {
+            storeLowerBound(KeyA, c.score);
+        }
+        const std::uint64_t entry = boundTable[KeyA & HashIndexMask];
+        EXPECT_EQ(entry & 0xFFFF, c.low16) << c.score;
+        EXPECT_EQ((entry >> 16) & 1, c.upper ? 1u : 0u) << c.score;
+        EXPECT_EQ(entry & 0x7E0000, 0u) << "bits 17-22 stay clear";
+        EXPECT_EQ(entry & ~HashIndexMask, KeyA & ~HashIndexMask);
+        const searchtest::StoredBound read = searchtest::storedBound(KeyA);
+        EXPECT_TRUE(read.present);
+        EXPECT_EQ(read.score, c.score);
+    }
+
+    const Move longest = 0x3FFFFF;  // every field of the move word at its widest
+    storeMove(KeyA, longest);
+    EXPECT_EQ(moveTable[KeyA & HashIndexMask], (KeyA & ~HashIndexMask) | static_cast<std::uint64_t>(longest));
+    EXPECT_EQ(probeMove(KeyA), longest);
+}
+
+TEST_F(HashTableTest, BoundsCutOffOnlyOnTheirSideOfTheWindow) {
+    struct Case {
+        bool upper;
+        int stored;
+        int alpha;
+        int beta;
+        BoundProbe expected;
+    };
+    const Case cases[] = {
+        {true, 100, 100, 200, BoundCutAlpha},   // equal to alpha cuts
+        {true, 100, 150, 151, BoundCutAlpha},
+        {true, 100, 99, 100, BoundNoNull},      // above alpha: no cut, no null move
+        {true, 100, -500, 500, BoundNoNull},
+        {false, 100, 0, 100, BoundCutBeta},     // equal to beta cuts
+        {false, 100, 0, 50, BoundCutBeta},
+        {false, 100, 0, 101, BoundMiss},        // below beta changes nothing
+        {false, 100, 150, 200, BoundMiss},
+        {false, -32001, -32000, 32000, BoundMiss},
+        {true, -32001, -32000, 32000, BoundCutAlpha},
+    };
+    for (const Case& c : cases) {
+        if (c.upper) {
+            storeUpperBound(KeyA, c.stored);
+        } else {
+            storeLowerBound(KeyA, c.stored);
+        }
+        EXPECT_EQ(probeBound(KeyA, c.alpha, c.beta), c.expected)
+            << (c.upper ? "upper " : "lower ") << c.stored << " window " << c.alpha << "," << c.beta;
+        // The same slot under other check bits is a plain miss.
+        EXPECT_EQ(probeBound(KeyB, c.alpha, c.beta), BoundMiss);
+    }
+}
+
+TEST_F(HashTableTest, EveryStoreReplacesItsSlot) {
+    storeLowerBound(KeyA, 300);
+    storeUpperBound(KeyB, -300);
+    EXPECT_EQ(probeBound(KeyA, 0, 1), BoundMiss);
+    EXPECT_EQ(probeBound(KeyB, -300, -299), BoundCutAlpha);
+    storeLowerBound(KeyB, 1000);  // a lower bound over an upper bound of the same key
+    EXPECT_EQ(probeBound(KeyB, -300, -299), BoundCutBeta);
+
+    storeMove(KeyA, 0x111);
+    storeMove(KeyB, 0x222);
+    EXPECT_EQ(probeMove(KeyA), 0);
+    EXPECT_EQ(probeMove(KeyB), 0x222);
+}
+
+TEST_F(HashTableTest, BoundKeyTakesDepthAndSideThroughTheDepthKeys) {
+    setFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    for (int depth = 0; depth < 64; ++depth) {
+        for (int side : {White, Black}) {
+            const std::uint64_t expected = board.positionKey ^ zobristKeys[0x400 + board.stateFlags] ^
+                                           zobristKeys[0x800 + 2 * depth + side];
+            EXPECT_EQ(boundKey(side, depth), expected) << depth << " " << side;
+        }
+    }
+}
+
+TEST_F(HashTableTest, AnotherDepthMissesBoundsButFindsTheMove) {
+    setFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    storeLowerBound(boundKey(White, 4), 250);
+    storeMove(searchKeyFor(White), 0x4567);
+    EXPECT_EQ(probeBound(boundKey(White, 4), 0, 250), BoundCutBeta);
+    EXPECT_EQ(probeBound(boundKey(White, 5), 0, 250), BoundMiss);
+    EXPECT_EQ(probeBound(boundKey(Black, 4), 0, 250), BoundMiss);
+    EXPECT_EQ(probeMove(searchKeyFor(White)), 0x4567);
+}
+
+TEST_F(HashTableTest, OtherSideCastlingOrEnPassantMissesBothTables) {
+    struct Case {
+        const char* stored;
+        const char* probed;
+    };
+    const Case cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 2"},
+    };
+    for (const Case& c : cases) {
+        clearHashTables();
+        setFen(c.stored);
+        const int side = board.sideToMove;
+        storeLowerBound(boundKey(side, 3), -100);
+        storeMove(searchKeyFor(side), 0x777);
+        ASSERT_EQ(probeBound(boundKey(side, 3), -200, -100), BoundCutBeta);
+
+        setFen(c.probed);
+        const int probedSide = board.sideToMove;
+        EXPECT_EQ(probeBound(boundKey(probedSide, 3), -200, -100), BoundMiss) << c.probed;
+        EXPECT_EQ(probeMove(searchKeyFor(probedSide)), 0) << c.probed;
+    }
+}
+
+}  // namespace
