@@ -22,6 +22,10 @@ run_session "force\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\nsetboard 4k3/8/8/8/8/8/4
 expect_file out.txt "tellusererror Illegal position\n" "good set-up after a bad one"
 expect_file err.txt "" "the move after the good set-up is legal"
 
+# The same check guards a position given with "-sd".
+run_session "go\ne2e4\nquit\n" -sd 3 '4k3/8/8/8/8/8/8/4K2r b - - 0 1'
+expect_file out.txt "tellusererror Illegal position\nUNKNOWN COMMAND: e2e4\n\n" "-sd with an unplayable position"
+
 # The engine's side has no legal move: it prints nothing, does not spin, and answers commands.
 # Each case leads the engine into that state and names the result line it expects on the way.
 mated_by_opponent() {
