@@ -10,7 +10,10 @@ if [ -z "$stockfish" ] && [ -x /usr/games/stockfish ]; then
   stockfish=/usr/games/stockfish
 fi
 if [ -z "$stockfish" ]; then
-  echo "perft_diff: stockfish is not installed, skipping"
+  echo "perft_diff: stockfish is not installed"
+  # A machine that is meant to have it (CI) must not pass by skipping.
+  [ -n "${CI:-}" ] && exit 1
+  echo "perft_diff: skipping"
   exit 0
 fi
 
