@@ -1,6 +1,11 @@
 #include "search/hashtable.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "board/position.h"
 #include "board/tables.h"
@@ -20,7 +25,31 @@ int tablesTouched = 0;
 
 }  // namespace
 
+namespace {
+
+// Probes land anywhere in 128 MiB, so with small pages nearly every probe also misses the TLB.
+// Asking for huge pages only marks the ranges; it touches and commits nothing.
+void preferHugePages(void* table, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HugePage = std::uintptr_t{1} << 21;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(table) + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(table) + bytes) & ~(HugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)table;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
+
 void clearHashTables() {
+    static int hugePagesAsked = 0;
+    if (!hugePagesAsked) {
+        preferHugePages(boundTable, sizeof boundTable);
+        preferHugePages(moveTable, sizeof moveTable);
+        hugePagesAsked = 1;
+    }
     if (!tablesTouched) return;
     std::memset(boundTable, 0, sizeof boundTable);
     std::memset(moveTable, 0, sizeof moveTable);

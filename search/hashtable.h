@@ -18,3 +18,19 @@ void storeLowerBound(std::uint64_t key, int score);
 void storeUpperBound(std::uint64_t key, int score);
 int probeMove(std::uint64_t key);
 void storeMove(std::uint64_t key, int move);
+
+// Starts loading the slot of a key that is about to be probed; changes nothing.
+inline void prefetchBound(std::uint64_t key) {
+#if defined(__GNUC__)
+    __builtin_prefetch(&boundTable[key & HashIndexMask]);
+#else
+    (void)key;
+#endif
+}
+inline void prefetchMove(std::uint64_t key) {
+#if defined(__GNUC__)
+    __builtin_prefetch(&moveTable[key & HashIndexMask]);
+#else
+    (void)key;
+#endif
+}

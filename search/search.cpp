@@ -4,6 +4,7 @@
 #include "moves/attacks.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
+#include "board/tables.h"
 #include "protocol/platform.h"
 #include "search/hashtable.h"
 #include "search/quiescence.h"
@@ -26,6 +27,9 @@ namespace {
 
 constexpr int KillerOrderKey = 9900000;
 constexpr int PollInterval = 0xFFFF;  // low 16 bits of the node count
+
+// Counts the changes to historyCounts, so that a node knows when its cached ordering keys are stale.
+unsigned historyVersion = 0;
 
 int timeOrInputSaysStop() {
     const std::uint64_t elapsed = currentTimeMs() - searchStartMs;
@@ -185,6 +189,8 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
     int taken = 0;
     Move* list = moveStack[ply];
     int fixedKeys[MaxMoves];  // victim and killer part of each entry's ordering key
+    int keys[MaxMoves];       // the whole ordering keys, as of keysVersion
+    unsigned keysVersion = 0;
 
     for (;;) {
         Move move;
@@ -202,26 +208,30 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                     const int victim = victimOrderKey[moveCaptured(list[j])];
                     fixedKeys[j] = list[j] == killer && victim < KillerOrderKey ? KillerOrderKey : victim;
                 }
+                keysVersion = historyVersion - 1;
             }
             if (taken >= count) break;
-            // History changes while the subtrees run, so the keys are compared afresh each time.
+            // History grows while the subtrees run: refresh the keys when it has changed.
+            if (keysVersion != historyVersion) {
+                for (int j = taken; j < count; ++j) {
+                    const int history = historyCounts[list[j] & 0xFFF];
+                    keys[j] = fixedKeys[j] > history ? fixedKeys[j] : history;
+                }
+                keysVersion = historyVersion;
+            }
             int pick = taken;
-            int pickKey = fixedKeys[taken] > historyCounts[list[taken] & 0xFFF] ? fixedKeys[taken]
-                                                                                 : historyCounts[list[taken] & 0xFFF];
+            int pickKey = keys[taken];
             for (int j = taken + 1; j < count; ++j) {
-                const int history = historyCounts[list[j] & 0xFFF];
-                const int keyJ = fixedKeys[j] > history ? fixedKeys[j] : history;
-                if (keyJ > pickKey) {
+                if (keys[j] > pickKey) {
                     pick = j;
-                    pickKey = keyJ;
+                    pickKey = keys[j];
                 }
             }
             move = list[pick];
             list[pick] = list[taken];
             list[taken] = move;
-            const int pickFixed = fixedKeys[pick];
             fixedKeys[pick] = fixedKeys[taken];
-            fixedKeys[taken] = pickFixed;
+            keys[pick] = keys[taken];
             ++taken;
             if (move == hashMove) continue;
         }
@@ -236,8 +246,18 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             hashMove = 0;
             continue;
         }
+        // The child probes both tables soon after it starts: let the memory fetch begin now.
+        const std::uint64_t childBase = board.positionKey ^ zobristKeys[0x400 + board.stateFlags];
+        if (depth > 1) {
+            prefetchBound(childBase ^ zobristKeys[0x800 + 2 * (depth - 1) + other]);
+            prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);
+        }
         const Bitboard childCheckers = attackersOf(board.kingSquare[other], other);
         const int childDepth = depth - 1 + (childCheckers != 0 || (generated && count == 1) ? 1 : 0);
+        if (childDepth == depth) {
+            prefetchBound(childBase ^ zobristKeys[0x800 + 2 * childDepth + other]);
+            if (depth == 1) prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);
+        }
 
         int score;
         if (first && pvNode) {
@@ -266,6 +286,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                 if (moveCaptured(move) == NoPiece) {
                     killerMoves[ply] = move;
                     ++historyCounts[move & 0xFFF];
+                    ++historyVersion;
                 }
                 storeLowerBound(bkey, score);
                 return beta;
