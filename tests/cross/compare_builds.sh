@@ -14,6 +14,7 @@
 #                     default <repo>/build/compare
 #   --no-build        use the builds already in DIR instead of building them
 #   --keep DIR        keep every output and its normalised form in DIR
+#   --all-32bit-tests also run the long end-to-end match games on the 32-bit Linux build
 # Exit status: 0 when every build that ran agrees and nothing failed, 1 otherwise.
 set -uo pipefail
 
@@ -21,12 +22,14 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 buildRoot=$repo/build/compare
 doBuild=1
 keepDir=''
+all32=0
 while (($# > 0)); do
     case $1 in
         --build-root) buildRoot=$(realpath -m "$2"); shift 2 ;;
         --no-build) doBuild=0; shift ;;
         --keep) keepDir=$(realpath -m "$2"); shift 2 ;;
-        -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
+        --all-32bit-tests) all32=1; shift ;;
+        -h | --help) sed -n '2,19p' "$0"; exit 0 ;;
         *) echo "compare_builds.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -328,6 +331,42 @@ for want in '^feature setboard=1' '^ 6 ' "$moveLine"'a7a8q' '^1-0 \{White mates\
     grep -q -E "$want" "$work/session.linux64" || fail "the session output lacks a line matching $want"
 done
 grep -q 'Illegal move: e1e3' "$work/session-stderr.linux64" || fail "the session's stderr lacks the illegal-move report"
+
+# ---------------------------------------------------------------------------------------------
+echo "== unit and end-to-end tests on the 32-bit Linux build"
+# GoogleTest is built from Debian's sources for -m32; the test suite then runs against the 32-bit
+# engine with its own index rules. The match games against other engines are left out unless
+# asked for: they test playing strength, which the comparisons above already tie to the 64-bit
+# build.
+tests32=$buildRoot/linux32-tests
+gtest32=$buildRoot/googletest32
+if [[ ! -d /usr/src/googletest ]]; then
+    echo "not run: the GoogleTest sources are missing (Debian package googletest)"
+elif [[ -z ${skipReason[linux32]:-} ]]; then
+    if ((doBuild)); then
+        if [[ ! -f $gtest32/prefix/lib/cmake/GTest/GTestConfig.cmake ]]; then
+            { cmake -S /usr/src/googletest -B "$gtest32/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF \
+                -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/linux-i686.cmake" -DCMAKE_INSTALL_PREFIX="$gtest32/prefix" &&
+                cmake --build "$gtest32/build" -j"$jobs" && cmake --install "$gtest32/build"; } \
+                >"$work/googletest32.log" 2>&1 || { tail -n 30 "$work/googletest32.log"; fail "GoogleTest for -m32 failed to build"; }
+        fi
+        { (cd "$repo" && cmake --preset linux32 -B "$tests32" -DKESTROVE_TESTS=ON -DCMAKE_PREFIX_PATH="$gtest32/prefix") &&
+            cmake --build "$tests32" -j"$jobs"; } >"$work/tests32-build.log" 2>&1 ||
+            { tail -n 30 "$work/tests32-build.log"; fail "the 32-bit test suite failed to build"; }
+    fi
+    if [[ -f $tests32/CTestTestfile.cmake ]]; then
+        exclude=()
+        ((all32)) || exclude=(-E '^e2e_xboard_match$')
+        if (cd "$tests32" && ctest -j"$jobs" --output-on-failure "${exclude[@]}") >"$work/tests32.log" 2>&1; then
+            echo "32-bit tests: $(grep -E 'tests passed' "$work/tests32.log")"
+        else
+            grep -E -A3 'tests passed|The following tests FAILED' "$work/tests32.log" | head -n 30
+            fail "32-bit unit or end-to-end tests failed"
+        fi
+    else
+        fail "the 32-bit test suite is missing in $tests32"
+    fi
+fi
 
 # ---------------------------------------------------------------------------------------------
 echo "== bench speed (one run, in the order above)"
