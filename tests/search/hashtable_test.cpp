@@ -19,20 +19,25 @@ constexpr std::uint64_t KeyA = 0x123456789ABCDEF0ULL;
 constexpr std::uint64_t KeyB = KeyA ^ (1ULL << 40);
 
 TEST_F(HashTableTest, ClearingForgetsEveryStore) {
-    storeLowerBound(KeyA, 500);
-    storeUpperBound(KeyA ^ 1, -500);
-    storeMove(KeyA, 0x1234);
-    clearHashTables();
-    EXPECT_EQ(probeMove(KeyA), 0);
-    EXPECT_EQ(boundTable[KeyA & HashIndexMask], 0u);
-    EXPECT_EQ(boundTable[(KeyA ^ 1) & HashIndexMask], 0u);
-    EXPECT_EQ(moveTable[KeyA & HashIndexMask], 0u);
+    // Each kind of store alone must make the next clear really clear.
+    void (*const stores[])() = {
+        [] { storeLowerBound(KeyA, 500); },
+        [] { storeUpperBound(KeyA, -500); },
+        [] { storeMove(KeyA, 0x1234); },
+    };
+    for (auto store : stores) {
+        store();
+        clearHashTables();
+        EXPECT_EQ(boundTable[KeyA & HashIndexMask], 0u);
+        EXPECT_EQ(moveTable[KeyA & HashIndexMask], 0u);
+        EXPECT_EQ(probeMove(KeyA), 0);
+        EXPECT_EQ(probeBound(KeyA, -32000, 32000), BoundMiss);
+    }
     // An empty slot, even probed with a key whose check bits are all zero, never cuts off.
     const std::uint64_t lowKey = KeyA & HashIndexMask;
     for (int bound : {-32000, -1, 0, 1, 32000}) {
         EXPECT_NE(probeBound(lowKey, bound, bound + 1), BoundCutAlpha) << bound;
         EXPECT_NE(probeBound(lowKey, bound, bound + 1), BoundCutBeta) << bound;
-        EXPECT_NE(probeBound(KeyA, bound, bound + 1), BoundCutBeta) << bound;
     }
 }
 

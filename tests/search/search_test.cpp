@@ -542,6 +542,38 @@ TEST_F(SearchTest, TableMoveTestAcceptsExactlyTheLegalMoves) {
     EXPECT_GT(positions, 200);
 }
 
+TEST_F(SearchTest, SearchFromAFreshStateRepeatsExactly) {
+    // What the bench relies on: cleared tables and ordering memory make a search reproducible,
+    // whatever was searched before.
+    struct Result {
+        int score;
+        std::uint64_t nodes;
+        std::uint64_t quiescence;
+        std::vector<Move> line;
+    };
+    const auto searchFresh = [](const char* fen) {
+        searchtest::freshState();
+        setPosition(fen);
+        Result r{searchToDepth(6), nodeCount, quiescenceNodeCount, {}};
+        r.line.assign(pvTable[0], pvTable[0] + pvLength[0]);
+        return r;
+    };
+    const char* fen = "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10";
+    const Result first = searchFresh(fen);
+    searchFresh("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    const Result again = searchFresh(fen);
+    EXPECT_EQ(again.score, first.score);
+    EXPECT_EQ(again.nodes, first.nodes);
+    EXPECT_EQ(again.quiescence, first.quiescence);
+    EXPECT_EQ(again.line, first.line);
+
+    // Without the clearing, the same search runs differently.
+    setPosition(fen);
+    clearSearchMemory();
+    searchToDepth(6);
+    EXPECT_NE(nodeCount, first.nodes);
+}
+
 // Plays the root line move by move, each one found among the generated moves, and takes it back.
 bool principalVariationIsLegal() {
     struct Undo {
