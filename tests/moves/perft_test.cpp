@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/board/board_helpers.h"
+
+namespace {
+
+// Leaf count of the legal move tree, making and taking back moves as the search does; the last
+// ply counts the generated list.
+std::uint64_t perft(int depth, int ply, int side) {
+    generateMoves(checkersOf(side), side, ply);
+    const int count = moveCount[ply];
+    if (depth == 1) return static_cast<std::uint64_t>(count);
+    std::uint64_t nodes = 0;
+    for (int i = 0; i < count; ++i) {
+        const Move m = moveStack[ply][i];
+        const boardtest::SavedFields saved = boardtest::saveFields();
+        makeMove(m, side);
+        nodes += perft(depth - 1, ply + 1, side ^ 1);
+        makeMove(m, side);
+        boardtest::restoreFields(saved);
+    }
+    return nodes;
+}
+
+TEST(Perft, StandardPositions) {
+    struct Case {
+        int position;
+        std::vector<std::uint64_t> counts;  // depth 1, 2, ...
+    };
+    const std::vector<Case> cases = {
+        {0, {20, 400, 8902, 197281, 4865609}},
+        {1, {48, 2039, 97862, 4085603}},
+        {2, {14, 191, 2812, 43238, 674624}},
+        {3, {6, 264, 9467, 422333}},
+        {4, {44, 1486, 62379, 2103487}},
+        {5, {46, 2079, 89890, 3894594}},
+    };
+    for (const Case& c : cases) {
+        const char* fen = boardtest::StandardPositions[c.position];
+        for (std::size_t d = 0; d < c.counts.size(); ++d) {
+            setPosition(fen);
+            const BoardState before = board;
+            EXPECT_EQ(perft(static_cast<int>(d) + 1, 0, board.sideToMove), c.counts[d]) << fen << " depth " << d + 1;
+            EXPECT_EQ(boardtest::boardDifference(board, before), "") << fen;
+        }
+    }
+}
+
+// Mirrored positions (colours and ranks swapped) must give the same counts, which exercises
+// Black's side of every rule as hard as White's.
+std::string mirrored(const std::string& fen) {
+    std::string placement = fen.substr(0, fen.find(' '));
+    std::vector<std::string> ranks;
+    for (std::size_t at = 0;;) {
+        const std::size_t slash = placement.find('/', at);
+        ranks.push_back(placement.substr(at, slash - at));
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    std::string out;
+    for (auto r = ranks.rbegin(); r != ranks.rend(); ++r) {
+        for (char ch : *r) out += (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32)
+                                  : (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32)
+                                                             : ch;
+        if (r + 1 != ranks.rend()) out += '/';
+    }
+    std::istringstream rest(fen.substr(fen.find(' ')));
+    std::string side, castling, target;
+    rest >> side >> castling >> target;
+    out += side == "w" ? " b " : " w ";
+    std::string swapped;
+    for (char ch : castling) swapped += (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32)
+                                        : (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32)
+                                                                   : ch;
+    std::sort(swapped.begin(), swapped.end());  // "KQkq" order is not needed by the reader
+    out += swapped + " ";
+    out += target == "-" ? "-" : std::string{target[0], static_cast<char>('1' + '8' - target[1])};
+    return out + " 0 1";
+}
+
+TEST(Perft, MirroredPositionsCountTheSame) {
+    struct Case {
+        int position;
+        int depth;
+        std::uint64_t count;
+    };
+    const std::vector<Case> cases = {{1, 3, 97862}, {2, 4, 43238}, {3, 4, 422333}, {4, 3, 62379}, {5, 3, 89890}};
+    for (const Case& c : cases) {
+        const std::string fen = mirrored(boardtest::StandardPositions[c.position]);
+        setPosition(fen.c_str());
+        ASSERT_EQ(positionIsPlayable(), 1) << fen;
+        EXPECT_EQ(perft(c.depth, 0, board.sideToMove), c.count) << fen;
+    }
+}
+
+}  // namespace
