@@ -127,14 +127,15 @@ done
 wine32=''
 [[ -x /usr/lib/wine/wine ]] && wine32=/usr/lib/wine/wine
 
-if [[ -n $wine64 ]]; then
+if [[ -n $wine64 || -n $wine32 ]]; then
     export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
     unset DISPLAY
     for candidate in "$(command -v wineserver || true)" /usr/lib/wine/wineserver; do
         if [[ -n $candidate && -x $candidate ]]; then wineServer=$candidate; break; fi
     done
-    # A 64-bit prefix, made once; it runs 32-bit programs too when wine32 is there.
-    "$wine64" wineboot --init >"$work/wineboot.log" 2>&1
+    # One prefix, made once, by the 64-bit loader when there is one: a 64-bit prefix runs 32-bit
+    # programs too when wine32 is there.
+    "${wine64:-$wine32}" wineboot --init >"$work/wineboot.log" 2>&1
     [[ -n $wineServer ]] && "$wineServer" -p >/dev/null 2>&1
 fi
 declare -A wineFor=([windows64]=$wine64 [windows32]=$wine32)
@@ -149,10 +150,12 @@ for t in windows64 windows32; do
         fi
         continue
     fi
+    # Wine that is there but cannot run the program is a failure, not a reason to skip.
     if out=$("$loader" "$buildRoot/$t/perft.exe" 1 2>&1) && [[ $out == *"Nodes: 20"* ]]; then
         runner[$t]=$loader
     else
-        skipReason[$t]="Wine cannot start it here ($loader: ${out:0:200})"
+        fail "$t: $loader cannot run perft.exe: ${out:0:300}"
+        skipReason[$t]="Wine could not run it"
     fi
 done
 
