@@ -222,6 +222,57 @@ TEST(SetPosition, EnPassantTargetNeedsAPawnThatCouldJustHaveAdvanced) {
     }
 }
 
+// An en-passant target is only sound when the position before the two-square advance was
+// legal. A set-up whose target implies an illegal earlier position (the side to move already in
+// check then) must not lead the generators, which trust the history, into illegal moves: the
+// set-up has to drop the target or call the position unplayable.
+TEST(SetPosition, PlayableSetUpsNeverYieldMovesIntoCheck) {
+    struct Case {
+        const char* fen;
+        bool sound;  // a position a legal game reaches: it stays playable and keeps its target
+    };
+    const std::vector<Case> cases = {
+        {"7k/8/8/K2Pp2r/8/8/8/8 w - e6 0 1", true},
+        {"4k3/8/8/3Pp3/3K4/8/8/8 w - e6 0 2", true},
+        {"k6b/8/8/4Pp2/8/8/8/K7 w - f6 0 1", true},
+        {"8/8/8/8/R2pP2k/8/8/K7 b - e3 0 1", true},
+        {"8/8/8/8/k2pP2R/8/8/7K b - e3 0 1", true},
+        // The king was in check from the d5 pawn before f7-f5; e5xf6 leaves that check.
+        {"4k3/8/8/3pPp2/2K5/8/8/8 w - f6 0 1", false},
+        // The bishop saw h1 through d5 before d7-d5; e5xd6 opens the diagonal again.
+        {"b3k3/8/8/3pP3/8/8/8/7K w - d6 0 1", false},
+        // The bishop behind the checking pawn saw d4 before e7-e5; d5xe6 uncovers it.
+        {"4k3/8/5b2/3Pp3/3K4/8/8/8 w - e6 0 2", false},
+        // The same for Black: the bishop saw a8 through the empty e4 before e2-e4.
+        {"k7/8/8/8/3pP3/8/8/4K2B b - e3 0 1", false},
+    };
+    for (const Case& c : cases) {
+        setPosition(c.fen);
+        const int side = board.sideToMove;
+        if (c.sound) {
+            EXPECT_EQ(positionIsPlayable(), 1) << c.fen;
+            EXPECT_NE(board.stateFlags & EnPassantBits, 0) << c.fen;
+        }
+        if (!positionIsPlayable()) continue;
+        for (int captures = 0; captures <= 1; ++captures) {
+            if (captures) {
+                boardtest::generateCapturesForSideToMove(0);
+            } else {
+                boardtest::generateForSideToMove(0);
+            }
+            for (int i = 0; i < moveCount[0]; ++i) {
+                const Move m = moveStack[0][i];
+                const boardtest::SavedFields saved = boardtest::saveFields();
+                makeMove(m, side);
+                EXPECT_EQ(boardtest::slowAttackers(board.kingSquare[side], side ^ 1), 0u)
+                    << c.fen << " generates " << boardtest::moveName(m);
+                makeMove(m, side);
+                boardtest::restoreFields(saved);
+            }
+        }
+    }
+}
+
 TEST(SetPosition, ClocksFitThePackedCounter) {
     struct Case {
         const char* fen;
