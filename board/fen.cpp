@@ -28,15 +28,25 @@ int supportedCastling(int flags) {
 }
 
 // An en-passant target is kept only where the opponent's pawn can just have passed over it: the
-// target and the square it came from are empty and the pawn stands right beyond the target.
+// target and the square it came from are empty, the pawn stands right beyond the target, and with
+// the pawn back on its start square the side to move was not in check (which no game can reach).
 bool plausibleEnPassant(Square target, int sideToMove) {
+    const int pusher = sideToMove ^ 1;
+    const Square landed = sideToMove == White ? target - 8 : target + 8;
+    const Square start = sideToMove == White ? target + 8 : target - 8;
+    const int targetRank = sideToMove == White ? 5 : 2;
     const Bitboard occ = occupancy();
-    if (sideToMove == White) {
-        return rankOf(target) == 5 && holds(Black, Pawn, target - 8) && (occ & squareBit[target]) == 0 &&
-               (occ & squareBit[target + 8]) == 0;
+    if (rankOf(target) != targetRank || !holds(pusher, Pawn, landed) || (occ & squareBit[target]) != 0 ||
+        (occ & squareBit[start]) != 0) {
+        return false;
     }
-    return rankOf(target) == 2 && holds(White, Pawn, target + 8) && (occ & squareBit[target]) == 0 &&
-           (occ & squareBit[target - 8]) == 0;
+    const Bitboard step = squareBit[landed] | squareBit[start];
+    board.sideBoards[pusher] ^= step;
+    board.kindBoards[Pawn] ^= step;
+    const bool checkedBefore = isAttacked(board.kingSquare[sideToMove], sideToMove) != 0;
+    board.sideBoards[pusher] ^= step;
+    board.kindBoards[Pawn] ^= step;
+    return !checkedBefore;
 }
 
 }  // namespace
@@ -54,7 +64,7 @@ void setPosition(const char* text) {
     char enPassant[16] = "";
     int halfmoves = 0;
     int fullmoves = 1;
-    std::sscanf(text, "%127s %c %15s %15s %d %d", placement, &sideChar, castling, enPassant, &halfmoves, &fullmoves);
+    std::sscanf(text, "%127s %c %15s %15s %9d %9d", placement, &sideChar, castling, enPassant, &halfmoves, &fullmoves);
 
     int rank = 7;
     int file = 0;
@@ -83,7 +93,6 @@ void setPosition(const char* text) {
         }
         ++file;
     }
-    if (rank < 0) rank = 0;
 
     board.sideToMove = sideChar == 'b' ? Black : White;
 
