@@ -7,6 +7,35 @@ int moveCount[MaxPly];
 
 namespace {
 
+// Appending helpers for the generators' hot loops; the public add* functions wrap them.
+inline Move* appendMoves(Move base, Bitboard targets, Move* out) {
+    while (targets != 0) {
+        const Square t = popLowestSquare(targets);
+        *out++ = base | t << 6 | pieceKindAt(t) << 19;
+    }
+    return out;
+}
+
+inline Move* appendCapturesAndQuiets(Move base, Bitboard captures, Bitboard quiets, Move* out) {
+    out = appendMoves(base, captures, out);
+    while (quiets != 0) *out++ = base | popLowestSquare(quiets) << 6;
+    return out;
+}
+
+inline Move* appendPromotions(Square from, int side, Bitboard captures, Bitboard pushes, Move* out) {
+    static constexpr int order[4] = {Queen, Knight, Rook, Bishop};
+    while (captures != 0) {
+        const Square t = popLowestSquare(captures);
+        const Move m = from | t << 6 | Pawn << 15 | side << 18 | pieceKindAt(t) << 19;
+        for (int kind : order) *out++ = m | kind << 12;
+    }
+    while (pushes != 0) {
+        const Move m = from | popLowestSquare(pushes) << 6 | Pawn << 15 | side << 18;
+        for (int kind : order) *out++ = m | kind << 12;
+    }
+    return out;
+}
+
 constexpr Bitboard RankMask(int r) { return 0xFFULL << (8 * r); }
 
 constexpr Move base(int kind, Square from, int side) { return from | kind << 15 | side << 18; }
@@ -42,26 +71,27 @@ bool pinnedSliderMoves(int kind, int dir) {
 
 // A rook on its corner may carry a castling right; the squares between must be empty and the
 // king's path unattacked.
-void addCastling(Square rook, int side, Bitboard occ, Move* list, int& count) {
+Move* appendCastling(Square rook, int side, Bitboard occ, Move* out) {
     const int flags = board.stateFlags;
     const Bitboard freeFromRook = lineAttack(Rank, rook, occ) & ~occ;
     if (side == White) {
         if (rook == 7 && (flags & WhiteKingSide) && (freeFromRook & squareBit[5]) && !isAttacked(5, White) &&
             !isAttacked(6, White)) {
-            list[count++] = base(King, 4, White) | 6 << 6;
+            *out++ = base(King, 4, White) | 6 << 6;
         } else if (rook == 0 && (flags & WhiteQueenSide) && (freeFromRook & squareBit[3]) && !isAttacked(3, White) &&
                    !isAttacked(2, White)) {
-            list[count++] = base(King, 4, White) | 2 << 6;
+            *out++ = base(King, 4, White) | 2 << 6;
         }
     } else {
         if (rook == 63 && (flags & BlackKingSide) && (freeFromRook & squareBit[61]) && !isAttacked(61, Black) &&
             !isAttacked(62, Black)) {
-            list[count++] = base(King, 60, Black) | 62 << 6;
+            *out++ = base(King, 60, Black) | 62 << 6;
         } else if (rook == 56 && (flags & BlackQueenSide) && (freeFromRook & squareBit[59]) &&
                    !isAttacked(59, Black) && !isAttacked(58, Black)) {
-            list[count++] = base(King, 60, Black) | 58 << 6;
+            *out++ = base(King, 60, Black) | 58 << 6;
         }
     }
+    return out;
 }
 
 // Attack test for a king square with a given occupancy (the king itself taken off).
@@ -84,11 +114,13 @@ int generate(Bitboard checkers, int side, int ply) {
     const Bitboard occ = own | enemy;
     const int target = board.stateFlags & EnPassantBits;
     Move* list = moveStack[ply];
-    // A local count that the list writes cannot alias; the row's count is stored once at the end.
-    int count = 0;
+    // Moves are appended through a local pointer that the list writes cannot alias; the row's
+    // count is stored once at the end.
+    Move* out = list;
 
     const Bitboard pinned = pinnedPieces(k, side ^ 1);
     if (checkers != 0) {
+        int count = 0;
         const int result = generateEvasions(checkers, ~pinned, side, k, list, count);
         moveCount[ply] = count;
         return result;
@@ -99,12 +131,12 @@ int generate(Bitboard checkers, int side, int ply) {
     const Move kingBase = base(King, k, side);
     for (Bitboard b = kingSteps[k] & enemy; b != 0;) {
         const Square t = popLowestSquare(b);
-        if (!isAttacked(t, side)) list[count++] = kingBase | t << 6 | pieceKindAt(t) << 19;
+        if (!isAttacked(t, side)) *out++ = kingBase | t << 6 | pieceKindAt(t) << 19;
     }
     if constexpr (AllMoves) {
         for (Bitboard b = kingSteps[k] & ~occ; b != 0;) {
             const Square t = popLowestSquare(b);
-            if (!isAttacked(t, side)) list[count++] = kingBase | t << 6;
+            if (!isAttacked(t, side)) *out++ = kingBase | t << 6;
         }
     }
 
@@ -115,13 +147,13 @@ int generate(Bitboard checkers, int side, int ply) {
         if (relativeRank(side, p) == 6) {
             const Bitboard push = pawnPush[side][p] & ~occ;
             if constexpr (AllMoves) {
-                addPromotions(p, side, caps, push, list, count);
+                out = appendPromotions(p, side, caps, push, out);
             } else {
                 for (Bitboard c = caps; c != 0;) {
                     const Square t = popLowestSquare(c);
-                    list[count++] = pawnBase | Queen << 12 | t << 6 | pieceKindAt(t) << 19;
+                    *out++ = pawnBase | Queen << 12 | t << 6 | pieceKindAt(t) << 19;
                 }
-                for (Bitboard q = push; q != 0;) list[count++] = pawnBase | Queen << 12 | popLowestSquare(q) << 6;
+                for (Bitboard q = push; q != 0;) *out++ = pawnBase | Queen << 12 | popLowestSquare(q) << 6;
             }
             continue;
         }
@@ -130,9 +162,9 @@ int generate(Bitboard checkers, int side, int ply) {
             caps |= squareBit[target];
         }
         if constexpr (AllMoves) {
-            addCapturesAndQuiets(pawnBase, caps, pawnPushes(side, p, occ), list, count);
+            out = appendCapturesAndQuiets(pawnBase, caps, pawnPushes(side, p, occ), out);
         } else {
-            addMoves(pawnBase, caps, list, count);
+            out = appendMoves(pawnBase, caps, out);
         }
     }
 
@@ -150,15 +182,15 @@ int generate(Bitboard checkers, int side, int ply) {
         }
         if constexpr (AllMoves) {
             if (promoting) {
-                addPromotions(p, side, caps, push, list, count);
+                out = appendPromotions(p, side, caps, push, out);
             } else {
-                addCapturesAndQuiets(base(Pawn, p, side), caps, push, list, count);
+                out = appendCapturesAndQuiets(base(Pawn, p, side), caps, push, out);
             }
         } else {
             if (promoting) {
-                addCapturesAndQuiets(base(Pawn, p, side) | Queen << 12, caps, push, list, count);
+                out = appendCapturesAndQuiets(base(Pawn, p, side) | Queen << 12, caps, push, out);
             } else {
-                addMoves(base(Pawn, p, side), caps, list, count);
+                out = appendMoves(base(Pawn, p, side), caps, out);
             }
         }
     }
@@ -167,40 +199,40 @@ int generate(Bitboard checkers, int side, int ply) {
         const Square n = popLowestSquare(b);
         const Bitboard a = knightSteps[n];
         if constexpr (AllMoves) {
-            addCapturesAndQuiets(base(Knight, n, side), a & enemy, a & ~occ, list, count);
+            out = appendCapturesAndQuiets(base(Knight, n, side), a & enemy, a & ~occ, out);
         } else {
-            addMoves(base(Knight, n, side), a & enemy, list, count);
+            out = appendMoves(base(Knight, n, side), a & enemy, out);
         }
     }
     if constexpr (AllMoves) {
         for (Bitboard b = free & board.kindBoards[Rook]; b != 0;) {
             const Square r = popLowestSquare(b);
             const Bitboard a = rookAttacks(r, occ);
-            addCapturesAndQuiets(base(Rook, r, side), a & enemy, a & ~occ, list, count);
-            if (board.stateFlags & CastlingBits) addCastling(r, side, occ, list, count);
+            out = appendCapturesAndQuiets(base(Rook, r, side), a & enemy, a & ~occ, out);
+            if (board.stateFlags & CastlingBits) out = appendCastling(r, side, occ, out);
         }
         for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
             const Square s = popLowestSquare(b);
             const Bitboard a = bishopAttacks(s, occ);
-            addCapturesAndQuiets(base(Bishop, s, side), a & enemy, a & ~occ, list, count);
+            out = appendCapturesAndQuiets(base(Bishop, s, side), a & enemy, a & ~occ, out);
         }
     } else {
         for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
             const Square s = popLowestSquare(b);
-            addMoves(base(Bishop, s, side), bishopAttacks(s, occ) & enemy, list, count);
+            out = appendMoves(base(Bishop, s, side), bishopAttacks(s, occ) & enemy, out);
         }
         for (Bitboard b = free & board.kindBoards[Rook]; b != 0;) {
             const Square r = popLowestSquare(b);
-            addMoves(base(Rook, r, side), rookAttacks(r, occ) & enemy, list, count);
+            out = appendMoves(base(Rook, r, side), rookAttacks(r, occ) & enemy, out);
         }
     }
     for (Bitboard b = free & board.kindBoards[Queen]; b != 0;) {
         const Square q = popLowestSquare(b);
         const Bitboard a = rookAttacks(q, occ) | bishopAttacks(q, occ);
         if constexpr (AllMoves) {
-            addCapturesAndQuiets(base(Queen, q, side), a & enemy, a & ~occ, list, count);
+            out = appendCapturesAndQuiets(base(Queen, q, side), a & enemy, a & ~occ, out);
         } else {
-            addMoves(base(Queen, q, side), a & enemy, list, count);
+            out = appendMoves(base(Queen, q, side), a & enemy, out);
         }
     }
 
@@ -212,12 +244,12 @@ int generate(Bitboard checkers, int side, int ply) {
         if (!pinnedSliderMoves(kind, dir)) continue;
         const Bitboard a = lineAttack(dir, s, occ);
         if constexpr (AllMoves) {
-            addCapturesAndQuiets(base(kind, s, side), a & enemy, a & ~occ, list, count);
+            out = appendCapturesAndQuiets(base(kind, s, side), a & enemy, a & ~occ, out);
         } else {
-            addMoves(base(kind, s, side), a & enemy, list, count);
+            out = appendMoves(base(kind, s, side), a & enemy, out);
         }
     }
-    moveCount[ply] = count;
+    moveCount[ply] = static_cast<int>(out - list);
     return 0;
 }
 
@@ -235,32 +267,15 @@ int pieceKindAt(Square sq) {
 }
 
 void addMoves(Move base, Bitboard targets, Move* list, int& count) {
-    int n = count;
-    while (targets != 0) {
-        const Square t = popLowestSquare(targets);
-        list[n++] = base | t << 6 | pieceKindAt(t) << 19;
-    }
-    count = n;
+    count = static_cast<int>(appendMoves(base, targets, list + count) - list);
 }
 
 void addCapturesAndQuiets(Move base, Bitboard captures, Bitboard quiets, Move* list, int& count) {
-    addMoves(base, captures, list, count);
-    int n = count;
-    while (quiets != 0) list[n++] = base | popLowestSquare(quiets) << 6;
-    count = n;
+    count = static_cast<int>(appendCapturesAndQuiets(base, captures, quiets, list + count) - list);
 }
 
 void addPromotions(Square from, int side, Bitboard captures, Bitboard pushes, Move* list, int& count) {
-    static constexpr int order[4] = {Queen, Knight, Rook, Bishop};
-    while (captures != 0) {
-        const Square t = popLowestSquare(captures);
-        const Move m = from | t << 6 | Pawn << 15 | side << 18 | pieceKindAt(t) << 19;
-        for (int kind : order) list[count++] = m | kind << 12;
-    }
-    while (pushes != 0) {
-        const Move m = from | popLowestSquare(pushes) << 6 | Pawn << 15 | side << 18;
-        for (int kind : order) list[count++] = m | kind << 12;
-    }
+    count = static_cast<int>(appendPromotions(from, side, captures, pushes, list + count) - list);
 }
 
 int generateMoves(Bitboard checkers, int side, int ply) { return generate<true>(checkers, side, ply); }
