@@ -34,10 +34,13 @@ inline constexpr int kingOffsets[8] = {-9, -1, 7, 8, 9, 1, -7, -8};
 
 void buildStaticTables();
 
-// Number of squares in a set, from four 16-bit lanes.
+// Number of squares in a set. Summing bits in parallel takes a dozen register operations and no
+// memory, cheaper than four reads from a 64 KiB table that does not stay in the first-level cache.
 inline int popCount(Bitboard b) {
-    return bitCount16[b & 0xFFFF] + bitCount16[(b >> 16) & 0xFFFF] + bitCount16[(b >> 32) & 0xFFFF] +
-           bitCount16[b >> 48];
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
 }
 
 // The 64-bit index rules: a shift for ranks, multiply-and-shift gathers for files and diagonals.
