@@ -2,6 +2,8 @@
 // rules that address the slider tables.
 #pragma once
 
+#include <cstdint>
+
 #include "board/types.h"
 
 enum LineDir : int { Rank = 0, File = 1, Diagonal = 2, AntiDiagonal = 3 };
@@ -34,13 +36,25 @@ inline constexpr int kingOffsets[8] = {-9, -1, 7, 8, 9, 1, -7, -8};
 
 void buildStaticTables();
 
-// Number of squares in a set. Summing bits in parallel takes a dozen register operations and no
-// memory, cheaper than four reads from a 64 KiB table that does not stay in the first-level cache.
+// Number of squares in a set. Summing bits in parallel takes a few register operations and no
+// memory, cheaper than reads from a 64 KiB table that does not stay in the first-level cache.
+// 32-bit targets sum the two halves with 32-bit arithmetic, as a 64-bit multiply costs them three.
 inline int popCount(Bitboard b) {
-    b = b - ((b >> 1) & 0x5555555555555555ULL);
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    b -= (b >> 1) & 0x5555555555555555ULL;
     b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
     b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
     return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+#else
+    std::uint32_t lo = static_cast<std::uint32_t>(b);
+    std::uint32_t hi = static_cast<std::uint32_t>(b >> 32);
+    lo -= (lo >> 1) & 0x55555555u;
+    hi -= (hi >> 1) & 0x55555555u;
+    lo = (lo & 0x33333333u) + ((lo >> 2) & 0x33333333u);
+    hi = (hi & 0x33333333u) + ((hi >> 2) & 0x33333333u);
+    const std::uint32_t bytes = ((lo + (lo >> 4)) & 0x0F0F0F0Fu) + ((hi + (hi >> 4)) & 0x0F0F0F0Fu);
+    return static_cast<int>((bytes * 0x01010101u) >> 24);
+#endif
 }
 
 // The 64-bit index rules: a shift for ranks, multiply-and-shift gathers for files and diagonals.
