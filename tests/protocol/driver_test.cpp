@@ -5,6 +5,7 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "protocol/driver.h"
+#include "tests/settings_guard.h"
 
 namespace {
 
@@ -12,26 +13,12 @@ namespace {
 class DriverTest : public testing::Test {
 protected:
     void SetUp() override {
-        saved = Settings{engineSide, maxDepth, timeLeft, movesPerControl, incrementSeconds, ponderEnabled, postEnabled};
-        engineSide = Black;
-        maxDepth = 32;
-        timeLeft = 30000;
-        movesPerControl = 0;
-        incrementSeconds = 0;
-        ponderEnabled = 0;
-        postEnabled = 1;
-        positionPlayable = 1;
+        saved = DriverSettings::current();
+        DriverSettings::startup().apply();
         setPosition(StartPositionFen);
     }
     void TearDown() override {
-        engineSide = saved.engineSide;
-        maxDepth = saved.maxDepth;
-        timeLeft = saved.timeLeft;
-        movesPerControl = saved.movesPerControl;
-        incrementSeconds = saved.incrementSeconds;
-        ponderEnabled = saved.ponderEnabled;
-        postEnabled = saved.postEnabled;
-        positionPlayable = 1;
+        saved.apply();
         setPosition(StartPositionFen);
     }
 
@@ -50,10 +37,7 @@ protected:
         return Reply{code, out, testing::internal::GetCapturedStderr()};
     }
 
-    struct Settings {
-        int engineSide, maxDepth, timeLeft, movesPerControl, incrementSeconds, ponderEnabled, postEnabled;
-    };
-    Settings saved{};
+    DriverSettings saved{};
 };
 
 TEST_F(DriverTest, RepliesOnStandardOutput) {

@@ -9,6 +9,7 @@
 #include "protocol/driver.h"
 #include "protocol/gameend.h"
 #include "search_helpers.h"
+#include "tests/settings_guard.h"
 
 namespace {
 
@@ -50,19 +51,11 @@ class ThinkTest : public testing::Test {
 protected:
     void SetUp() override {
         searchtest::freshState();
-        saved = {maxDepth, timeLeft, movesPerControl, incrementSeconds, postEnabled};
-        maxDepth = 32;
-        timeLeft = 30000;
-        movesPerControl = 0;
-        incrementSeconds = 0;
-        postEnabled = 1;
+        saved = DriverSettings::current();
+        DriverSettings::startup().apply();
     }
     void TearDown() override {
-        maxDepth = saved.maxDepth;
-        timeLeft = saved.timeLeft;
-        movesPerControl = saved.movesPerControl;
-        incrementSeconds = saved.incrementSeconds;
-        postEnabled = saved.postEnabled;
+        saved.apply();
         bookInUse = 0;
     }
 
@@ -86,9 +79,7 @@ protected:
         return n;
     }
 
-    struct Settings {
-        int maxDepth, timeLeft, movesPerControl, incrementSeconds, postEnabled;
-    } saved{};
+    DriverSettings saved{};
 };
 
 // "%2d %5d %6d %9llu  " and the line, each move followed by a blank.
