@@ -43,10 +43,20 @@ inline constexpr int WhiteQueenSide = 0x100;
 inline constexpr int BlackQueenSide = 0x200;
 inline constexpr int CastlingBits = 0x3C0;
 
-// plyClock: bits 0-10 plies since the game start, bits 11-31 the fifty-move clock.
+// plyClock: bits 0-10 plies since the game start, bits 11-31 the fifty-move clock (plies since
+// the last capture or pawn move).
 inline constexpr int PlyIndexMask = 0x7FF;
+inline constexpr int FiftyClockShift = 11;
+inline constexpr int FiftyClockUnit = 1 << FiftyClockShift;
+// One more ply on both counters at once.
+inline constexpr int PlyClockStep = FiftyClockUnit + 1;
+// Full moves since the start fit ten bits of the ply index halved.
+inline constexpr int MoveNumberMask = 0x3FF;
+// Plies without a capture or pawn move that end the game.
+inline constexpr int FiftyMoveLimit = 100;
 constexpr int plyIndexOf(int plyClock) { return plyClock & PlyIndexMask; }
-constexpr int fiftyClockOf(int plyClock) { return plyClock >> 11; }
+constexpr int fiftyClockOf(int plyClock) { return plyClock >> FiftyClockShift; }
+constexpr int movesPlayedOf(int plyClock) { return (plyClock >> 1) & MoveNumberMask; }
 
 inline constexpr int KeyHistorySize = 2048;
 
