@@ -8,7 +8,7 @@
 
 #include "moves/makemove.h"
 #include "protocol/gameend.h"
-#include "protocol/platform.h"
+#include "platform/platform.h"
 #include "search/think.h"
 #include "search_helpers.h"
 

@@ -1,16 +1,14 @@
 // Moves as text. The reader never builds a move: it only picks from the generator's list, so
 // whatever it accepts is legal by construction.
-#include "protocol/movetext.h"
+#include "game/movetext.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "board/position.h"
+#include "game/game.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
-#include "protocol/driver.h"
-#include "protocol/gameend.h"
-#include "search/search.h"
 
 namespace {
 
@@ -88,36 +86,29 @@ bool matches(Move m, const MoveRequest& request) {
 
 }  // namespace
 
-int playTextMove(char* text, int side, Move& move) {
+int lookupTextMove(char* text, Move& move) {
     move = 0;
+    const int side = board.sideToMove;
     rewriteCastling(text, side);
     MoveRequest request;
-    if (!parseMoveText(text, request)) return -1;
-
-    // A position the engine refused to play from, or a move for the side not to move, has no
-    // legal moves as far as the reader is concerned: making one would corrupt the position.
-    if (positionPlayable && side == board.sideToMove) {
-        generateMoves(attackersOf(board.kingSquare[side], side), side, 0);
-        for (int i = 0; i < moveCount[0]; ++i) {
-            if (matches(moveStack[0][i], request)) move = moveStack[0][i];  // the last match wins
-        }
+    if (!parseMoveText(text, request)) return TextNotAMove;
+    if (!game.positionPlayable) return TextIllegal;
+    generateMoves(checkersOf(side), side, 0);
+    for (int i = 0; i < moveCount[0]; ++i) {
+        if (matches(moveStack[0][i], request)) move = moveStack[0][i];  // the last match wins
     }
-    if (move == 0) {
-        std::fprintf(stderr, "Illegal move: %s\n", text);
-        return -1;
-    }
-    return playGameMove(move);
+    return move != 0 ? TextLegal : TextIllegal;
 }
 
-void printMove(Move move) {
-    char out[6];
-    std::fputs(moveText(move, out), stdout);
-}
-
-void printPrincipalVariation() {
-    const int length = pvLength[0] < 0 ? 0 : pvLength[0] > 64 ? 64 : pvLength[0];
-    for (int i = 0; i < length; ++i) {
-        printMove(pvTable[0][i]);
-        std::fputc(' ', stdout);
+char* lineText(const Move* moves, int count, char* out, int size) {
+    int used = 0;
+    out[0] = '\0';
+    for (int i = 0; i < count && used + 7 <= size; ++i) {
+        char text[6];
+        moveText(moves[i], text);
+        for (const char* c = text; *c != '\0'; ++c) out[used++] = *c;
+        out[used++] = ' ';
+        out[used] = '\0';
     }
+    return out;
 }

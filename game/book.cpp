@@ -1,7 +1,7 @@
 // The opening book: the games of a PGN file in which a player tag names the engine, kept as the
 // move words of their first plies. While the game follows one of them the engine plays its next
 // move instead of searching.
-#include "protocol/book.h"
+#include "game/book.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,20 +9,17 @@
 
 #include "board/fen.h"
 #include "board/position.h"
-#include "protocol/driver.h"
-#include "protocol/movetext.h"
+#include "game/movetext.h"
+#include "moves/makemove.h"
+#include "moves/setup.h"
 #include "search/search.h"
 
-int bookGameSide[BookGames];
-int bookMoves[BookGames][BookPlies];
-int bookGameCount[2];
-int bookInUse;
+OpeningBook book;
 
 namespace {
 
 constexpr int LineLimit = 254;  // characters of a line that are read
 constexpr int TokenLimit = 63;  // characters of a token; a longer token is read in pieces
-constexpr int NoEngineGame = 2;
 
 int isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -80,20 +77,29 @@ void readTagLine(const char* line, int game) {
         return;
     }
     if (std::strncmp(value, "\"Kestrove", 8) == 0) {
-        bookGameSide[game] = std::strncmp(name, "[Black", 6) == 0 ? Black : White;
+        book.bookGameSide[game] = std::strncmp(name, "[Black", 6) == 0 ? Black : White;
     }
 }
 
-// Resolves and plays one move text of a book line into slot. A text that names no legal move
-// leaves the slot 0 and the board as it was; returns 0 then.
-int playBookMove(char (&text)[TokenLimit + 1], int side, int& slot) {
+BookTextHook unresolvedHook = nullptr;
+
+// Resolves and plays one move text of a book line into slot. The move is made on the board as a
+// game move would be, with the same upkeep of the search's ordering memory, but it enters no game
+// record and ends no game. A text that names no legal move leaves the slot 0 and the board as it
+// was; returns 0 then.
+int playBookMove(char (&text)[TokenLimit + 1], int& slot) {
     Move move = 0;
-    int result = playTextMove(text, side, move);
-    if (result < 0) {
-        std::printf("UNKNOWN COMMAND: %s\n", text);
+    const int status = lookupTextMove(text, move);
+    slot = move;
+    if (status != TextLegal) {
+        if (unresolvedHook != nullptr) unresolvedHook(text, status == TextIllegal);
+        return 0;
     }
-    slot = result < 0 ? 0 : move;
-    return slot != 0;
+    makeMove(move, board.sideToMove);
+    board.sideToMove ^= 1;
+    board.keyHistory[plyIndexOf(board.plyClock)] = searchKey();
+    advanceSearchMemory();
+    return 1;
 }
 
 // Replays a move line such as "1.e4 e5 2.Nf3 Nc6 *" from the start position into the game's
@@ -102,7 +108,7 @@ int playBookMove(char (&text)[TokenLimit + 1], int side, int& slot) {
 // the moves after a failed one belong to a position the board never reached.
 void readMoveLine(const char* line, int game) {
     setPosition(StartPositionFen);
-    int* slots = bookMoves[game];
+    int* slots = book.bookMoves[game];
     int ply = 0;
     int offset = 0;
     char first[TokenLimit + 1];
@@ -116,14 +122,14 @@ void readMoveLine(const char* line, int game) {
         if (std::sscanf(first, "%*[^.].%63[^.]", whiteText) != 1) {
             break;
         }
-        if (!playBookMove(whiteText, White, slots[ply])) {
+        if (!playBookMove(whiteText, slots[ply])) {
             break;
         }
         ++ply;
         if (!haveSecond || second[0] == '*') {
             break;
         }
-        if (!playBookMove(second, Black, slots[ply])) {
+        if (!playBookMove(second, slots[ply])) {
             break;
         }
         ++ply;
@@ -135,14 +141,15 @@ void readMoveLine(const char* line, int game) {
 
 }  // namespace
 
-void loadBookFrom(const char* path) {
-    bookInUse = 0;
-    bookGameCount[White] = 0;
-    bookGameCount[Black] = 0;
+void loadBookFrom(const char* path, BookTextHook unresolved) {
+    unresolvedHook = unresolved;
+    book.bookInUse = 0;
+    book.bookGameCount[White] = 0;
+    book.bookGameCount[Black] = 0;
     for (int game = 0; game < BookGames; ++game) {
-        bookGameSide[game] = NoEngineGame;
+        book.bookGameSide[game] = NoEngineGame;
     }
-    std::memset(bookMoves, 0, sizeof bookMoves);
+    std::memset(book.bookMoves, 0, sizeof book.bookMoves);
 
     std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
     if (file != nullptr) {
@@ -157,54 +164,51 @@ void loadBookFrom(const char* path) {
                     dropCutToken(line);
                 }
                 readMoveLine(line, game);
-                if (bookGameSide[game] != NoEngineGame) {
-                    ++bookGameCount[bookGameSide[game]];
+                if (book.bookGameSide[game] != NoEngineGame) {
+                    ++book.bookGameCount[book.bookGameSide[game]];
                 }
                 ++game;
             }
         }
         // Tags after the last move line name a game that has no moves: it is no book game.
         if (game < BookGames) {
-            bookGameSide[game] = NoEngineGame;
+            book.bookGameSide[game] = NoEngineGame;
         }
         std::fclose(file);
     }
 
     setPosition(StartPositionFen);
-    bookInUse = bookGameCount[White] > 0 || bookGameCount[Black] > 0;
-    engineSide = Black;
+    unresolvedHook = nullptr;
+    book.bookInUse = book.bookGameCount[White] > 0 || book.bookGameCount[Black] > 0;
 }
 
-void loadBook() { loadBookFrom("kesbook.pgn"); }
-
-void chooseBookMove() {
-    pvTable[0][0] = 0;
+Move chooseBookMove() {
     int side = board.sideToMove;
     int ply = plyIndexOf(board.plyClock);
-    if ((side != White && side != Black) || bookGameCount[side] <= 0 || ply >= BookPlies) {
-        return;
+    if ((side != White && side != Black) || book.bookGameCount[side] <= 0 || ply >= BookPlies) {
+        return 0;
     }
-    int pick = std::rand() % bookGameCount[side];
+    int pick = std::rand() % book.bookGameCount[side];
     for (int game = 0; game < BookGames; ++game) {
-        if (bookGameSide[game] == side && pick-- == 0) {
-            pvTable[0][0] = bookMoves[game][ply];
-            return;
+        if (book.bookGameSide[game] == side && pick-- == 0) {
+            return book.bookMoves[game][ply];
         }
     }
+    return 0;
 }
 
 void pruneBook(Move move) {
     // The move just made was ply p - 1; a game stays when it made the same move and has a ply p.
     int ply = plyIndexOf(board.plyClock);
     for (int game = 0; game < BookGames; ++game) {
-        int side = bookGameSide[game];
+        int side = book.bookGameSide[game];
         if (side == NoEngineGame) {
             continue;
         }
-        int matches = ply >= 1 && ply < BookPlies && bookMoves[game][ply - 1] == move && bookMoves[game][ply] != 0;
+        int matches = ply >= 1 && ply < BookPlies && book.bookMoves[game][ply - 1] == move && book.bookMoves[game][ply] != 0;
         if (!matches) {
-            --bookGameCount[side];
-            bookGameSide[game] = NoEngineGame;
+            --book.bookGameCount[side];
+            book.bookGameSide[game] = NoEngineGame;
         }
     }
 }

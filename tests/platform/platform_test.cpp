@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "protocol/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "protocol/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // also sees text that has been read from the handle but not yet handed out as a line.
 #ifdef _WIN32
 
-#include "protocol/platform.h"
+#include "platform/platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,0 +1,15 @@
+// What the front end has told the engine about the game it plays: its side, the clock, the depth
+// limit and whether to ponder and show its thinking.
+#pragma once
+
+struct GameSettings {
+    int engineSide = -1;  // -1 none (force mode), else the side the engine plays
+    int maxDepth = 32;
+    int timeLeft = 30000;  // the engine's clock in centiseconds
+    int movesPerControl = 0;  // 0 or less: no fixed number of moves per time control
+    int incrementSeconds = 0;
+    int ponderEnabled = 0;
+    int postEnabled = 1;
+};
+
+extern GameSettings settings;
