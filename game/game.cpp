@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "board/fen.h"
 #include "board/position.h"
 #include "game/book.h"
 #include "moves/attacks.h"
@@ -17,6 +18,14 @@ int setUpGame(const char* fen) {
     game.next = 0;
     game.positionPlayable = positionIsPlayable();
     return game.positionPlayable;
+}
+
+void startNewGame(const char* bookPath, BookTextHook unresolved) {
+    game.positionPlayable = 1;
+    loadBookFrom(bookPath, unresolved);
+    const int bookInUse = book.bookInUse;
+    setUpGame(StartPositionFen);
+    book.bookInUse = bookInUse;
 }
 
 int playGameMove(Move move) {

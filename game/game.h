@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/types.h"
+#include "game/book.h"
 #include "moves/makemove.h"
 
 enum GameResult : int {
@@ -31,6 +32,10 @@ extern GameRecord game;
 // Sets up the position of a FEN text as a new game with nothing to take back; the book is off.
 // Returns whether the engine can play from it (game.positionPlayable).
 int setUpGame(const char* fen);
+
+// A new game from the start position, the book read again from bookPath (null or unreadable: no
+// book); unresolved hears of book texts that name no legal move.
+void startNewGame(const char* bookPath, BookTextHook unresolved);
 
 // Makes a legal move of the side to move as a move of the game: the position, the repetition
 // history, the book and the search's ordering memory follow it. Returns a GameResult.

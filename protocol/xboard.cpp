@@ -98,21 +98,6 @@ void printMoveAndStatistics(const ThinkResult& result) {
                 nodes / static_cast<unsigned long long>(result.elapsedMs + 1));
 }
 
-// The engine's turn: think, print the move and its statistics, play it.
-int thinkAndPlay() {
-    ThinkResult result;
-    const int code = think(0, inputArrived, printThinkingLine, nullptr, result);
-    if (result.move == 0) return -1;  // no legal move: nothing was searched or played
-    printMoveAndStatistics(result);
-    printResult(code);
-    return code;
-}
-
-int ponder() {
-    ThinkResult result;
-    return think(1, inputArrived, printThinkingLine, nullptr, result);
-}
-
 // A book move text that resolves to nothing is reported as the command reader would report it.
 void reportBookText(const char* text, int wellFormed) {
     if (wellFormed) std::fprintf(stderr, "Illegal move: %s\n", text);
@@ -121,11 +106,7 @@ void reportBookText(const char* text, int wellFormed) {
 
 // A new game: the book read again, the start position, the engine playing Black.
 void newGame() {
-    game.positionPlayable = 1;
-    loadBookFrom(BookFile, reportBookText);
-    const int bookInUse = book.bookInUse;
-    setUpGame(StartPositionFen);
-    book.bookInUse = bookInUse;
+    startNewGame(BookFile, reportBookText);
     settings.engineSide = Black;
 }
 
@@ -154,6 +135,20 @@ bool mayPonder(int loopResult) {
 }
 
 }  // namespace
+
+int thinkAndPlay() {
+    ThinkResult result;
+    const int code = think(0, inputArrived, printThinkingLine, nullptr, result);
+    if (result.move == 0) return -1;  // no legal move: nothing was searched or played
+    printMoveAndStatistics(result);
+    printResult(code);
+    return code;
+}
+
+int ponder() {
+    ThinkResult result;
+    return think(1, inputArrived, printThinkingLine, nullptr, result);
+}
 
 int executeCommand(char* line) {
     const CommandEntry* entry = nullptr;

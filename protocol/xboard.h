@@ -8,5 +8,10 @@ int executeCommand(char* line);
 // Reads and executes one line; the same codes. At end of input the program exits with status 0.
 int readCommand();
 void mainLoop();
+// The engine's turn: think, print the thinking lines, the move and its statistics, play the move.
+// Returns the game-move code, or -1 when the side to move has no legal move.
+int thinkAndPlay();
+// A search on the opponent's time with its thinking lines, until input arrives; returns -1.
+int ponder();
 // Start-up: tables, hash tables, book, command line. Then call mainLoop.
 void startEngine(int argc, char** argv);

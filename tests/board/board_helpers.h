@@ -13,6 +13,7 @@
 #include "moves/attacks.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
+#include "moves/setup.h"
 
 namespace boardtest {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/fen.h"
+#include "moves/setup.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
 

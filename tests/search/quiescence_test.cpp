@@ -95,9 +95,9 @@ TEST_F(QuiescenceTest, CaptureFilterByValueAndExchange) {
     };
     for (const Case& c : cases) {
         setFen(c.fen);
-        quiescenceNodeCount = 0;
+        searchState.quiescenceNodeCount = 0;
         run(-32000, 32000);
-        EXPECT_EQ(quiescenceNodeCount > 0, c.searched) << c.why;
+        EXPECT_EQ(searchState.quiescenceNodeCount > 0, c.searched) << c.why;
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(QuiescenceTest, PlySixtyThreeReturnsTheStaticScoreAtOnce) {
     evalCount = 0;
     EXPECT_EQ(quiescenceSearch(0, White, 63, -32000, 32000), expected);
     EXPECT_EQ(moveCount[63], 77);
-    EXPECT_EQ(quiescenceNodeCount, 0u);
+    EXPECT_EQ(searchState.quiescenceNodeCount, 0u);
     EXPECT_EQ(evalCount, 1u);
 }
 

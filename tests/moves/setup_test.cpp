@@ -1,3 +1,7 @@
+// Setting up positions from FEN text: every field read leniently, rights and targets checked
+// against the placement, the packed clocks, the key history, and which set-ups can be played.
+#include "moves/setup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +9,6 @@
 
 #include "board/fen.h"
 #include "board/position.h"
-#include "protocol/book.h"
 #include "tests/board/board_helpers.h"
 
 namespace {
@@ -322,12 +325,6 @@ TEST(SetPosition, ClearsTheHistoryBelowItsPlyAndRecordsItsOwnKey) {
 
     setPosition("4k3/8/8/8/8/8/8/4K2R b - - 0 1");
     EXPECT_EQ(board.keyHistory[1], board.positionKey ^ zobristKeys[stateKeyIndex(Black, 0)]);
-}
-
-TEST(SetPosition, SwitchesTheBookOff) {
-    bookInUse = 1;
-    setPosition(StartPositionFen);
-    EXPECT_EQ(bookInUse, 0);
 }
 
 TEST(SetPosition, KeepsTheKingSquareOfASideWithoutKing) {

@@ -1,26 +1,12 @@
+#include "game/movetext.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
-#include "board/fen.h"
-#include "board/position.h"
-#include "moves/attacks.h"
-#include "moves/movegen.h"
-#include "protocol/driver.h"
-#include "protocol/movetext.h"
-#include "search/search.h"
-#include "tests/protocol/game_helpers.h"
+#include "tests/support.h"
 
-Move findMove(const char* text) {
-    const int side = board.sideToMove;
-    generateMoves(attackersOf(board.kingSquare[side], side), side, 0);
-    char out[6];
-    for (int i = 0; i < moveCount[0]; ++i) {
-        if (std::strcmp(moveText(moveStack[0][i], out), text) == 0) return moveStack[0][i];
-    }
-    return 0;
-}
+using support::moveByText;
 
 namespace {
 
@@ -105,97 +91,66 @@ const TextCase textCases[] = {
 
 class MoveTextTest : public testing::Test {
 protected:
-    void SetUp() override { positionPlayable = 1; }
-    void TearDown() override { positionPlayable = 1; }
+    support::SettingsGuard guard;
 };
 
 TEST_F(MoveTextTest, GrammarCases) {
     for (const TextCase& c : textCases) {
         SCOPED_TRACE(std::string("fen '") + c.fen + "' text '" + c.text + "'");
-        setPosition(c.fen[0] != '\0' ? c.fen : StartPositionFen);
+        support::setUp(c.fen);
         const std::uint64_t keyBefore = searchKey();
-        const int sideBefore = board.sideToMove;
-        const Move expected = c.played[0] != '\0' && c.played[0] != '-' ? findMove(c.played) : 0;
-        if (c.played[0] != '\0' && c.played[0] != '-') {
-            ASSERT_NE(expected, 0) << "fixture move missing";
-        }
+        const bool legal = c.played[0] != '\0' && c.played[0] != '-';
+        const Move expected = legal ? moveByText(c.played) : 0;
+        if (legal) ASSERT_NE(expected, 0) << "fixture move missing";
 
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%s", c.text);
         Move move = 12345;
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
-        const int result = playTextMove(buffer, sideBefore, move);
-        testing::internal::GetCapturedStdout();
-        const std::string errors = testing::internal::GetCapturedStderr();
-
-        if (expected != 0) {
-            EXPECT_GE(result, 0);
-            EXPECT_EQ(move, expected);
-            EXPECT_EQ(errors, "");
-            EXPECT_EQ(board.sideToMove, sideBefore ^ 1);
-        } else {
-            EXPECT_EQ(result, -1);
-            EXPECT_EQ(move, 0);
-            EXPECT_EQ(searchKey(), keyBefore);
-            EXPECT_EQ(board.sideToMove, sideBefore);
-            const std::string report = c.played[0] == '-' ? "" : std::string("Illegal move: ") + buffer + "\n";
-            EXPECT_EQ(errors, report);
-        }
+        int status = 0;
+        const support::Output printed = support::captured([&] { status = lookupTextMove(buffer, move); });
+        EXPECT_EQ(printed.out, "");
+        EXPECT_EQ(printed.err, "");
+        EXPECT_EQ(status, legal ? TextLegal : c.played[0] == '-' ? TextNotAMove : TextIllegal);
+        EXPECT_EQ(move, expected);
+        // A lookup plays nothing.
+        EXPECT_EQ(searchKey(), keyBefore);
     }
 }
 
 TEST_F(MoveTextTest, CastlingTextIsRewrittenInPlace) {
-    // From the start position castling is illegal; the report shows the rewritten text, which
-    // replaces the line end as well.
-    setPosition(StartPositionFen);
+    // From the start position castling is illegal; the rewritten text replaces the line end too.
+    support::setUp("");
     char line[] = "O-O\n";
     Move move = 0;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(playTextMove(line, White, move), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Illegal move: Kg1\n");
+    EXPECT_EQ(lookupTextMove(line, move), TextIllegal);
     EXPECT_STREQ(line, "Kg1");
 
-    setPosition("r3k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    support::setUp("r3k3/8/8/8/8/8/8/4K3 w - - 0 1");
     char longCastle[] = "O-O-O";
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(playTextMove(longCastle, White, move), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Illegal move: Kc1\n");
-}
-
-TEST_F(MoveTextTest, ResultCodeOfTheGameMoveIsPassedOn) {
-    const PlayedLine mate = playLine(BackRank, {"Qd8#"});
-    EXPECT_EQ(mate.codes, std::vector<int>{6});
-    EXPECT_EQ(mate.output, "1-0 {White mates}\n");
-}
-
-TEST_F(MoveTextTest, RefusesMovesForTheSideNotToMove) {
-    setPosition(StartPositionFen);
-    const std::uint64_t keyBefore = searchKey();
-    char text[] = "e7e5";
-    Move move = 0;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(playTextMove(text, Black, move), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Illegal move: e7e5\n");
-    EXPECT_EQ(searchKey(), keyBefore);
+    EXPECT_EQ(lookupTextMove(longCastle, move), TextIllegal);
+    EXPECT_STREQ(longCastle, "Kc1");
+    support::setUp("r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1");
+    char blackCastle[] = "O-O-O\n";
+    EXPECT_EQ(lookupTextMove(blackCastle, move), TextLegal);
+    EXPECT_STREQ(blackCastle, "Kc8");
 }
 
 TEST_F(MoveTextTest, RefusesEveryMoveInAnUnplayablePosition) {
-    setPosition(StartPositionFen);
-    positionPlayable = 0;
+    support::setUp("");
+    game.positionPlayable = 0;
     char text[] = "e2e4\n";
     Move move = 0;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(playTextMove(text, White, move), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Illegal move: e2e4\n\n");
-    EXPECT_EQ(board.sideToMove, White);
+    EXPECT_EQ(lookupTextMove(text, move), TextIllegal);
+    EXPECT_EQ(move, 0);
+    char nonsense[] = "hello";
+    EXPECT_EQ(lookupTextMove(nonsense, move), TextNotAMove);
 }
 
 Move makeWord(int from, int to, int promotion, int piece, int side, int captured) {
     return from | to << 6 | promotion << 12 | piece << 15 | side << 18 | captured << 19;
 }
 
-TEST(PrintMoveTest, CoordinateText) {
+TEST(MoveTextOutTest, CoordinateText) {
     struct Case {
         Move move;
         const char* text;
@@ -211,30 +166,23 @@ TEST(PrintMoveTest, CoordinateText) {
         {makeWord(36, 43, 0, Pawn, White, EnPassant), "e5d6"},
         {makeWord(63, 0, 0, Queen, Black, 0), "h8a1"},
     };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
-        printMove(c.move);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
-    }
+    for (const Case& c : cases) EXPECT_EQ(support::text(c.move), c.text);
 }
 
-TEST(PrintMoveTest, PrincipalVariationEachMoveFollowedByABlank) {
-    const int savedLength = pvLength[0];
-    pvTable[0][0] = makeWord(12, 28, 0, Pawn, White, 0);
-    pvTable[0][1] = makeWord(52, 36, 0, Pawn, Black, 0);
-    pvTable[0][2] = makeWord(6, 21, 0, Knight, White, 0);
+TEST(MoveTextOutTest, LineTextEachMoveFollowedByABlank) {
+    const Move line[3] = {makeWord(12, 28, 0, Pawn, White, 0), makeWord(52, 36, 0, Pawn, Black, 0),
+                          makeWord(6, 21, 0, Knight, White, 0)};
     struct Case {
         int length;
+        int size;
         const char* text;
     };
-    const Case cases[] = {{0, ""}, {1, "e2e4 "}, {3, "e2e4 e7e5 g1f3 "}};
+    // A buffer too small for the next move ends the text before it.
+    const Case cases[] = {{0, 64, ""}, {1, 64, "e2e4 "}, {3, 64, "e2e4 e7e5 g1f3 "}, {3, 11, "e2e4 "}};
     for (const Case& c : cases) {
-        pvLength[0] = c.length;
-        testing::internal::CaptureStdout();
-        printPrincipalVariation();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+        char out[64];
+        EXPECT_STREQ(lineText(line, c.length, out, c.size), c.text) << c.length << " " << c.size;
     }
-    pvLength[0] = savedLength;
 }
 
 }  // namespace

@@ -12,15 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "board/fen.h"
-#include "board/position.h"
-#include "moves/attacks.h"
-#include "moves/movegen.h"
-#include "protocol/book.h"
-#include "protocol/driver.h"
-#include "protocol/gameend.h"
-#include "protocol/movetext.h"
-#include "search/search.h"
+#include "game/book.h"
+#include "game/game.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -53,68 +47,69 @@ protected:
     // Loads the text as a book file and returns what the loader printed.
     static LoadOutput load(const std::string& content) { return loadPath(writeFixture(content)); }
 
+    // Starts a new game with the book at path. The loader prints nothing itself; the reports of
+    // unresolved texts come back as the xboard dialect prints them.
     static LoadOutput loadPath(const std::string& path) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        loadBookFrom(path.c_str());
-        LoadOutput output;
-        output.out = testing::internal::GetCapturedStdout();
-        output.err = testing::internal::GetCapturedStderr();
-        return output;
+        reports = LoadOutput{};
+        const support::Output printed = support::captured([&] { startNewGame(path.c_str(), report); });
+        EXPECT_EQ(printed.out, "");
+        EXPECT_EQ(printed.err, "");
+        return reports;
     }
 
+    static void report(const char* text, int wellFormed) {
+        if (wellFormed) reports.err += std::string("Illegal move: ") + text + "\n";
+        reports.out += std::string("UNKNOWN COMMAND: ") + text + "\n";
+    }
+
+    static inline LoadOutput reports;
     static inline fs::path dir;
     static inline int fixtureNumber = 0;
 };
 
-std::string moveString(Move move) {
-    char text[6];
-    return moveText(move, text);
-}
+std::string moveString(Move move) { return support::text(move); }
 
 // A game's book line in coordinate notation, up to its first empty slot.
 std::string lineOf(int game) {
     std::string line;
-    for (int ply = 0; ply < BookPlies && bookMoves[game][ply] != 0; ++ply) {
+    for (int ply = 0; ply < BookPlies && book.bookMoves[game][ply] != 0; ++ply) {
         if (ply > 0) line += ' ';
-        line += moveString(bookMoves[game][ply]);
+        line += moveString(book.bookMoves[game][ply]);
     }
     return line;
 }
 
 int lineLength(int game) {
     int ply = 0;
-    while (ply < BookPlies && bookMoves[game][ply] != 0) ++ply;
+    while (ply < BookPlies && book.bookMoves[game][ply] != 0) ++ply;
     return ply;
 }
 
 int gamesWithSide(int side) {
     int count = 0;
-    for (int game = 0; game < BookGames; ++game) count += bookGameSide[game] == side;
+    for (int game = 0; game < BookGames; ++game) count += book.bookGameSide[game] == side;
     return count;
 }
 
 void expectCountsConsistent() {
-    EXPECT_EQ(bookGameCount[White], gamesWithSide(White));
-    EXPECT_EQ(bookGameCount[Black], gamesWithSide(Black));
+    EXPECT_EQ(book.bookGameCount[White], gamesWithSide(White));
+    EXPECT_EQ(book.bookGameCount[Black], gamesWithSide(Black));
 }
 
 std::uint64_t startKey() {
+    const BoardState saved = board;
     setPosition(StartPositionFen);
-    return searchKey();
+    const std::uint64_t key = searchKey();
+    board = saved;
+    return key;
 }
 
-// After loading, the game is at its start with the engine to play Black.
+// After loading, the game is at its start with nothing to take back.
 void expectFreshStart() {
-    const int inUse = bookInUse;
-    const std::uint64_t loadedKey = searchKey();
-    const int loadedPly = plyIndexOf(board.plyClock);
-    const int loadedSide = board.sideToMove;
-    EXPECT_EQ(loadedKey, startKey());
-    EXPECT_EQ(loadedPly, 0);
-    EXPECT_EQ(loadedSide, White);
-    EXPECT_EQ(engineSide, Black);
-    bookInUse = inUse;
+    EXPECT_EQ(searchKey(), startKey());
+    EXPECT_EQ(plyIndexOf(board.plyClock), 0);
+    EXPECT_EQ(board.sideToMove, White);
+    EXPECT_EQ(game.length, 0);
 }
 
 // Plays a move text for the side to move as the front end would; the move word is returned.
@@ -122,38 +117,37 @@ Move playText(const char* text) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%s", text);
     Move move = 0;
-    EXPECT_GE(playTextMove(buffer, board.sideToMove, move), 0) << text;
+    EXPECT_EQ(lookupTextMove(buffer, move), TextLegal) << text;
+    if (move != 0) EXPECT_GE(playGameMove(move), 0) << text;
     return move;
 }
 
 // The book move for the side to move, as the think driver would take it.
+Move chosen = 0;
 std::string bookChoice() {
-    pvTable[0][0] = 12345;
-    chooseBookMove();
-    return pvTable[0][0] == 0 ? "" : moveString(pvTable[0][0]);
+    chosen = chooseBookMove();
+    return chosen == 0 ? "" : moveString(chosen);
 }
 
 // Every stored line must be a legal game from the start position: each slot resolves again to the
 // same move word from its coordinate text.
 void expectLinesLegal() {
-    const int inUse = bookInUse;
-    for (int game = 0; game < BookGames; ++game) {
-        if (bookMoves[game][0] == 0) continue;
-        setPosition(StartPositionFen);
-        testing::internal::CaptureStdout();
-        for (int ply = 0; ply < BookPlies && bookMoves[game][ply] != 0; ++ply) {
+    const int inUse = book.bookInUse;
+    for (int g = 0; g < BookGames; ++g) {
+        if (book.bookMoves[g][0] == 0) continue;
+        setUpGame(StartPositionFen);
+        for (int ply = 0; ply < BookPlies && book.bookMoves[g][ply] != 0; ++ply) {
             char text[64];
-            moveText(bookMoves[game][ply], text);
+            moveText(book.bookMoves[g][ply], text);
             Move replayed = 0;
-            const int side = board.sideToMove;
-            EXPECT_GE(playTextMove(text, side, replayed), 0) << "game " << game << " ply " << ply;
-            EXPECT_EQ(replayed, bookMoves[game][ply]) << "game " << game << " ply " << ply;
-            if (replayed != bookMoves[game][ply]) break;
+            EXPECT_EQ(lookupTextMove(text, replayed), TextLegal) << "game " << g << " ply " << ply;
+            EXPECT_EQ(replayed, book.bookMoves[g][ply]) << "game " << g << " ply " << ply;
+            if (replayed != book.bookMoves[g][ply]) break;
+            playGameMove(replayed);
         }
-        testing::internal::GetCapturedStdout();
     }
-    setPosition(StartPositionFen);
-    bookInUse = inUse;
+    setUpGame(StartPositionFen);
+    book.bookInUse = inUse;
 }
 
 const char* const OneWhiteGame = "[Event \"Test\"]\n[White \"Kestrove\"]\n[Black \"Someone\"]\n1.e4 e5 2.Nf3 *\n";
@@ -181,17 +175,19 @@ TEST_F(BookTest, TagsDecideTheSideAndLinesAreReplayed) {
          "[Black \"Kestrove\"]\n1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 4.O-O Nf6 5.d4 exd4 6.Bxf7+ Kxf7 7.g1h1 d6 *\n", Black,
          "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1 g8f6 d2d4 e5d4 c4f7 e8f7 g1h1 d7d6"},
         {"game ends without a result", "[White \"Kestrove\"]\n1.e4 e5 2.Nf3\n", White, "e2e4 e7e5 g1f3"},
+        // A line that ends the game is replayed like any other: nothing is announced.
+        {"game ends in mate", "[Black \"Kestrove\"]\n1.f3 e5 2.g4 Qh4# 0-1\n", Black, "f2f3 e7e5 g2g4 d8h4"},
     };
     for (const TaggedCase& c : cases) {
         SCOPED_TRACE(c.name);
         const LoadOutput output = load(c.file);
         EXPECT_EQ(output.out, "");
         EXPECT_EQ(output.err, "");
-        EXPECT_EQ(bookGameSide[0], c.side);
+        EXPECT_EQ(book.bookGameSide[0], c.side);
         EXPECT_EQ(lineOf(0), c.line);
-        EXPECT_EQ(bookMoves[0][lineLength(0)], 0);
-        EXPECT_EQ(bookGameSide[1], 2);
-        EXPECT_EQ(bookInUse, c.side != 2 ? 1 : 0);
+        EXPECT_EQ(book.bookMoves[0][lineLength(0)], 0);
+        EXPECT_EQ(book.bookGameSide[1], 2);
+        EXPECT_EQ(book.bookInUse, c.side != 2 ? 1 : 0);
         expectCountsConsistent();
         expectFreshStart();
     }
@@ -213,13 +209,12 @@ TEST_F(BookTest, EngineAsWhiteFollowsTheGameUntilTheOpponentDeviates) {
     for (const FollowCase& c : cases) {
         SCOPED_TRACE(c.reply);
         load(OneWhiteGame);
-        engineSide = White;
         ASSERT_EQ(bookChoice(), "e2e4");
-        EXPECT_EQ(playGameMove(pvTable[0][0]), 0);
-        EXPECT_EQ(bookGameCount[White], 1);
+        EXPECT_EQ(playGameMove(chosen), 0);
+        EXPECT_EQ(book.bookGameCount[White], 1);
         playText(c.reply);
-        EXPECT_EQ(bookGameCount[White], c.stillLive);
-        EXPECT_EQ(bookGameSide[0], c.stillLive ? White : 2);
+        EXPECT_EQ(book.bookGameCount[White], c.stillLive);
+        EXPECT_EQ(book.bookGameSide[0], c.stillLive ? White : 2);
         EXPECT_EQ(bookChoice(), c.next);
         expectCountsConsistent();
     }
@@ -227,23 +222,21 @@ TEST_F(BookTest, EngineAsWhiteFollowsTheGameUntilTheOpponentDeviates) {
 
 TEST_F(BookTest, GameIsDroppedOnceItsLineIsPlayedOut) {
     load(OneWhiteGame);
-    engineSide = White;
     ASSERT_EQ(bookChoice(), "e2e4");
-    playGameMove(pvTable[0][0]);
+    playGameMove(chosen);
     playText("e7e5");
     ASSERT_EQ(bookChoice(), "g1f3");
-    playGameMove(pvTable[0][0]);
-    EXPECT_EQ(bookGameCount[White], 0);
-    EXPECT_EQ(bookGameSide[0], 2);
+    playGameMove(chosen);
+    EXPECT_EQ(book.bookGameCount[White], 0);
+    EXPECT_EQ(book.bookGameSide[0], 2);
 }
 
 TEST_F(BookTest, EngineAsBlackFindsNoGameInAWhiteBook) {
     load(OneWhiteGame);
-    ASSERT_EQ(engineSide, Black);
     playText("e2e4");
-    EXPECT_EQ(bookInUse, 1);
-    EXPECT_EQ(bookGameCount[White], 1);  // still matches, but it is not the engine's side to move
-    EXPECT_EQ(bookGameCount[Black], 0);
+    EXPECT_EQ(book.bookInUse, 1);
+    EXPECT_EQ(book.bookGameCount[White], 1);  // still matches, but it is not the engine's side to move
+    EXPECT_EQ(book.bookGameCount[Black], 0);
     EXPECT_EQ(bookChoice(), "");
 }
 
@@ -252,12 +245,12 @@ TEST_F(BookTest, LineEndingAfterWhitesFirstMoveIsDroppedByThatMove) {
         SCOPED_TRACE(engineWhite);
         load(engineWhite ? "[White \"Kestrove\"]\n1.e4 *\n" : "[Black \"Kestrove\"]\n1.e4 *\n");
         EXPECT_EQ(lineOf(0), "e2e4");
-        EXPECT_EQ(bookMoves[0][1], 0);
+        EXPECT_EQ(book.bookMoves[0][1], 0);
         const int side = engineWhite ? White : Black;
-        EXPECT_EQ(bookGameCount[side], 1);
+        EXPECT_EQ(book.bookGameCount[side], 1);
         playText("e2e4");
-        EXPECT_EQ(bookGameCount[side], 0);
-        EXPECT_EQ(bookGameSide[0], 2);
+        EXPECT_EQ(book.bookGameCount[side], 0);
+        EXPECT_EQ(book.bookGameSide[0], 2);
     }
 }
 
@@ -270,29 +263,27 @@ TEST_F(BookTest, LongGameKeepsItsFirst32PliesAndIsDroppedAfterThem) {
         "[Black \"Kestrove\"]\n1.e4 e5 *\n");
     EXPECT_EQ(output.out, "");
     ASSERT_EQ(lineLength(0), BookPlies);
-    EXPECT_EQ(moveString(bookMoves[0][BookPlies - 2]), "d4d5");
-    EXPECT_EQ(moveString(bookMoves[0][BookPlies - 1]), "c5c4");
+    EXPECT_EQ(moveString(book.bookMoves[0][BookPlies - 2]), "d4d5");
+    EXPECT_EQ(moveString(book.bookMoves[0][BookPlies - 1]), "c5c4");
     expectFreshStart();
 
-    engineSide = White;
     for (int ply = 0; ply < BookPlies; ++ply) {
         SCOPED_TRACE(ply);
-        ASSERT_EQ(bookGameCount[White], 1);
+        ASSERT_EQ(book.bookGameCount[White], 1);
         if (ply % 2 == 0) {
-            chooseBookMove();
-            ASSERT_EQ(pvTable[0][0], bookMoves[0][ply]);
+            ASSERT_EQ(chooseBookMove(), book.bookMoves[0][ply]);
         }
-        EXPECT_EQ(playGameMove(bookMoves[0][ply]), 0);
+        EXPECT_EQ(playGameMove(book.bookMoves[0][ply]), 0);
     }
-    EXPECT_EQ(bookGameCount[White], 0);
-    EXPECT_EQ(bookGameSide[0], 2);
+    EXPECT_EQ(book.bookGameCount[White], 0);
+    EXPECT_EQ(book.bookGameSide[0], 2);
 }
 
 TEST_F(BookTest, EachOfTwoLiveGamesIsChosen) {
     load("[White \"Kestrove\"]\n1.e4 e5 *\n"
          "[Black \"Kestrove\"]\n1.c4 c5 *\n"
          "[White \"Kestrove\"]\n1.d4 d5 *\n");
-    ASSERT_EQ(bookGameCount[White], 2);
+    ASSERT_EQ(book.bookGameCount[White], 2);
     std::srand(20240611);
     int e4 = 0;
     int d4 = 0;
@@ -325,10 +316,10 @@ TEST_F(BookTest, OnlyThe1024FirstMoveLinesAreRead) {
         file += "[White \"Kestrove\"]\n1.d4 d5 *\n";
         const LoadOutput output = load(file);
         EXPECT_EQ(output.out, "");
-        EXPECT_EQ(bookGameCount[White], c.expectedWhite);
-        EXPECT_EQ(bookGameCount[Black], 0);
+        EXPECT_EQ(book.bookGameCount[White], c.expectedWhite);
+        EXPECT_EQ(book.bookGameCount[Black], 0);
         EXPECT_EQ(lineOf(BookGames - 1), "e2e4 e7e5");
-        EXPECT_EQ(bookInUse, c.expectedWhite > 0 ? 1 : 0);
+        EXPECT_EQ(book.bookInUse, c.expectedWhite > 0 ? 1 : 0);
         expectCountsConsistent();
     }
 }
@@ -362,13 +353,13 @@ TEST_F(BookTest, MoveLineEndsAtResultsAndAtTheFirstFailedMove) {
         const LoadOutput output =
             load(std::string("[White \"Kestrove\"]\n") + c.moves + "\n[Black \"Kestrove\"]\n1.d4 d5 *\n");
         EXPECT_EQ(lineOf(0), c.line);
-        EXPECT_EQ(bookMoves[0][lineLength(0)], 0);
+        EXPECT_EQ(book.bookMoves[0][lineLength(0)], 0);
         EXPECT_EQ(output.out, c.out);
         EXPECT_EQ(output.err, c.err);
         // The next game is read from its own start, whatever the line before did.
         EXPECT_EQ(lineOf(1), "d2d4 d7d5");
-        EXPECT_EQ(bookGameSide[0], White);
-        EXPECT_EQ(bookGameSide[1], Black);
+        EXPECT_EQ(book.bookGameSide[0], White);
+        EXPECT_EQ(book.bookGameSide[1], Black);
         expectCountsConsistent();
         expectFreshStart();
     }
@@ -376,20 +367,20 @@ TEST_F(BookTest, MoveLineEndsAtResultsAndAtTheFirstFailedMove) {
 
 TEST_F(BookTest, GameWithoutAFirstMoveGivesNoBookMove) {
     load("[White \"Kestrove\"]\n1. e4 e5 *\n");
-    EXPECT_EQ(bookGameCount[White], 1);
+    EXPECT_EQ(book.bookGameCount[White], 1);
     EXPECT_EQ(bookChoice(), "");
     // Whatever is played first, the game no longer matches.
     playText("e2e4");
-    EXPECT_EQ(bookGameCount[White], 0);
+    EXPECT_EQ(book.bookGameCount[White], 0);
 }
 
 TEST_F(BookTest, TagsAfterTheLastMoveLineMakeNoGame) {
     load("[White \"Kestrove\"]\n1.e4 e5 *\n[Black \"Kestrove\"]\n");
-    EXPECT_EQ(bookGameSide[1], 2);
-    EXPECT_EQ(bookGameCount[Black], 0);
+    EXPECT_EQ(book.bookGameSide[1], 2);
+    EXPECT_EQ(book.bookGameCount[Black], 0);
     playText("e2e4");
-    EXPECT_EQ(bookGameCount[White], 1);
-    EXPECT_EQ(bookGameCount[Black], 0);
+    EXPECT_EQ(book.bookGameCount[White], 1);
+    EXPECT_EQ(book.bookGameCount[Black], 0);
     expectCountsConsistent();
 }
 
@@ -438,8 +429,8 @@ TEST_F(BookTest, OverlongLinesAndTokensStayWithinTheirLimits) {
         const LoadOutput output = load(c.file);
         EXPECT_EQ(lineOf(0), c.line0);
         EXPECT_EQ(lineOf(1), c.line1);
-        EXPECT_EQ(bookGameSide[0], White);
-        EXPECT_EQ(bookGameSide[1], Black);
+        EXPECT_EQ(book.bookGameSide[0], White);
+        EXPECT_EQ(book.bookGameSide[1], Black);
         EXPECT_EQ(lineOf(2), "");
         EXPECT_EQ(output.out, c.out);
         expectCountsConsistent();
@@ -471,9 +462,9 @@ TEST_F(BookTest, BinaryJunkLoadsWithoutHarm) {
         load(junk);
         expectCountsConsistent();
         expectLinesLegal();
-        EXPECT_EQ(bookInUse, bookGameCount[White] + bookGameCount[Black] > 0 ? 1 : 0);
+        EXPECT_EQ(book.bookInUse, book.bookGameCount[White] + book.bookGameCount[Black] > 0 ? 1 : 0);
         expectFreshStart();
-        gamesRead += bookGameCount[White] + bookGameCount[Black];
+        gamesRead += book.bookGameCount[White] + book.bookGameCount[Black];
         for (int game = 0; game < BookGames; ++game) pliesRead += lineLength(game);
     }
     // The junk must have reached the parser, or this test shows nothing.
@@ -486,14 +477,13 @@ TEST_F(BookTest, UnreadableFileLeavesTheBookEmpty) {
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         load(OneWhiteGame);
-        ASSERT_EQ(bookInUse, 1);
-        engineSide = White;
-        setPosition("8/8/8/8/8/8/8/K6k b - - 0 40");
+        ASSERT_EQ(book.bookInUse, 1);
+        setUpGame("8/8/8/8/8/8/8/K6k b - - 0 40");
         const LoadOutput output = loadPath(path);
         EXPECT_EQ(output.out, "");
-        EXPECT_EQ(bookInUse, 0);
-        EXPECT_EQ(bookGameCount[White], 0);
-        EXPECT_EQ(bookGameCount[Black], 0);
+        EXPECT_EQ(book.bookInUse, 0);
+        EXPECT_EQ(book.bookGameCount[White], 0);
+        EXPECT_EQ(book.bookGameCount[Black], 0);
         EXPECT_EQ(gamesWithSide(White) + gamesWithSide(Black), 0);
         EXPECT_EQ(lineOf(0), "");
         expectFreshStart();
@@ -538,10 +528,10 @@ TEST_F(BookTest, ShippedBookLoadsInFull) {
         SCOPED_TRACE(game);
         EXPECT_GT(expected[game], 0);
         EXPECT_EQ(lineLength(static_cast<int>(game)), expected[game]);
-        EXPECT_NE(bookGameSide[game], 2) << "no engine tag";
+        EXPECT_NE(book.bookGameSide[game], 2) << "no engine tag";
     }
-    EXPECT_EQ(bookGameCount[White] + bookGameCount[Black], static_cast<int>(expected.size()));
-    EXPECT_EQ(bookInUse, 1);
+    EXPECT_EQ(book.bookGameCount[White] + book.bookGameCount[Black], static_cast<int>(expected.size()));
+    EXPECT_EQ(book.bookInUse, 1);
     expectFreshStart();
 }
 

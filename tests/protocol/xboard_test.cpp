@@ -1,26 +1,19 @@
+// The xboard command reader: replies, settings, moves and set-ups, one line at a time.
+#include "protocol/xboard.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "board/fen.h"
-#include "board/position.h"
-#include "protocol/driver.h"
-#include "tests/settings_guard.h"
+#include "tests/support.h"
 
 namespace {
 
 // Every test starts from the engine's settings at start-up and puts them back afterwards.
-class DriverTest : public testing::Test {
+class XboardTest : public testing::Test {
 protected:
-    void SetUp() override {
-        saved = DriverSettings::current();
-        DriverSettings::startup().apply();
-        setPosition(StartPositionFen);
-    }
-    void TearDown() override {
-        saved.apply();
-        setPosition(StartPositionFen);
-    }
+    void SetUp() override { setUpGame(StartPositionFen); }
+    void TearDown() override { setUpGame(StartPositionFen); }
 
     struct Reply {
         int code;
@@ -37,10 +30,10 @@ protected:
         return Reply{code, out, testing::internal::GetCapturedStderr()};
     }
 
-    DriverSettings saved{};
+    support::SettingsGuard guard;
 };
 
-TEST_F(DriverTest, RepliesOnStandardOutput) {
+TEST_F(XboardTest, RepliesOnStandardOutput) {
     struct Case {
         const char* line;
         int code;
@@ -75,37 +68,37 @@ TEST_F(DriverTest, RepliesOnStandardOutput) {
     }
 }
 
-TEST_F(DriverTest, SettingsAreParsed) {
+TEST_F(XboardTest, SettingsAreParsed) {
     struct Case {
         const char* line;
-        const int* setting;
+        int* setting;
         int before;
         int after;
     };
     const Case cases[] = {
-        {"sd 6\n", &maxDepth, 32, 6},
-        {"sd\n", &maxDepth, 32, 32},
-        {"sd", &maxDepth, 32, 32},
-        {"sd x\n", &maxDepth, 32, 32},
-        {"sd -3\n", &maxDepth, 32, -3},
-        {"time 4500\n", &timeLeft, 30000, 4500},
-        {"time\n", &timeLeft, 30000, 30000},
-        {"level 40 5 0\n", &movesPerControl, 0, 40},
-        {"level 40 5 0\n", &incrementSeconds, 7, 0},
-        {"level 0 2 12\n", &incrementSeconds, 0, 12},
-        {"level 40 5:30 0\n", &movesPerControl, 0, 40},
-        {"level 40 5:30 0\n", &incrementSeconds, 7, 7},
-        {"level\n", &movesPerControl, 9, 9},
-        {"hard\n", &ponderEnabled, 0, 1},
-        {"easy\n", &ponderEnabled, 1, 0},
-        {"nopost\n", &postEnabled, 1, 0},
-        {"post\n", &postEnabled, 0, 1},
-        {"force\n", &engineSide, Black, -1},
-        {"go\n", &engineSide, -1, White},
+        {"sd 6\n", &settings.maxDepth, 32, 6},
+        {"sd\n", &settings.maxDepth, 32, 32},
+        {"sd", &settings.maxDepth, 32, 32},
+        {"sd x\n", &settings.maxDepth, 32, 32},
+        {"sd -3\n", &settings.maxDepth, 32, -3},
+        {"time 4500\n", &settings.timeLeft, 30000, 4500},
+        {"time\n", &settings.timeLeft, 30000, 30000},
+        {"level 40 5 0\n", &settings.movesPerControl, 0, 40},
+        {"level 40 5 0\n", &settings.incrementSeconds, 7, 0},
+        {"level 0 2 12\n", &settings.incrementSeconds, 0, 12},
+        {"level 40 5:30 0\n", &settings.movesPerControl, 0, 40},
+        {"level 40 5:30 0\n", &settings.incrementSeconds, 7, 7},
+        {"level\n", &settings.movesPerControl, 9, 9},
+        {"hard\n", &settings.ponderEnabled, 0, 1},
+        {"easy\n", &settings.ponderEnabled, 1, 0},
+        {"nopost\n", &settings.postEnabled, 1, 0},
+        {"post\n", &settings.postEnabled, 0, 1},
+        {"force\n", &settings.engineSide, Black, -1},
+        {"go\n", &settings.engineSide, -1, White},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        *const_cast<int*>(c.setting) = c.before;
+        *c.setting = c.before;
         const Reply reply = run(c.line);
         EXPECT_EQ(*c.setting, c.after);
         EXPECT_EQ(reply.out, "");
@@ -113,22 +106,22 @@ TEST_F(DriverTest, SettingsAreParsed) {
 }
 
 // "leve" is enough to name the command, and its numbers are read from the seventh character on.
-TEST_F(DriverTest, LevelMatchesByItsFirstFourLetters) {
+TEST_F(XboardTest, LevelMatchesByItsFirstFourLetters) {
     const Reply reply = run("leve 1 2 3\n");
     EXPECT_EQ(reply.code, -1);
     EXPECT_EQ(reply.out, "");
-    EXPECT_EQ(movesPerControl, 2);
-    EXPECT_EQ(incrementSeconds, 0);
+    EXPECT_EQ(settings.movesPerControl, 2);
+    EXPECT_EQ(settings.incrementSeconds, 0);
 }
 
-TEST_F(DriverTest, GoTakesTheSideToMove) {
+TEST_F(XboardTest, GoTakesTheSideToMove) {
     run("force\n");
     EXPECT_EQ(run("e2e4\n").code, 0);
     run("go\n");
-    EXPECT_EQ(engineSide, Black);
+    EXPECT_EQ(settings.engineSide, Black);
 }
 
-TEST_F(DriverTest, MovesAreRecordedAndIllegalOnesReported) {
+TEST_F(XboardTest, MovesAreRecordedAndIllegalOnesReported) {
     run("force\n");
     const Reply good = run("e2e4\n");
     EXPECT_EQ(good.code, 0);
@@ -146,28 +139,28 @@ TEST_F(DriverTest, MovesAreRecordedAndIllegalOnesReported) {
     EXPECT_EQ(castle.out, "UNKNOWN COMMAND: Kg8\n");
 }
 
-TEST_F(DriverTest, NewSetsUpTheStartWithTheEngineAsBlack) {
-    setPosition(StartPositionFen);
+TEST_F(XboardTest, NewSetsUpTheStartWithTheEngineAsBlack) {
+    setUpGame(StartPositionFen);
     const std::uint64_t startKey = searchKey();
     run("force\n");
     run("e2e4\n");
-    maxDepth = 5;
-    timeLeft = 1234;
-    postEnabled = 0;
+    settings.maxDepth = 5;
+    settings.timeLeft = 1234;
+    settings.postEnabled = 0;
     const Reply reply = run("new\n");
     EXPECT_EQ(reply.code, -1);
     EXPECT_EQ(searchKey(), startKey);
     EXPECT_EQ(board.plyClock, 0);
-    EXPECT_EQ(engineSide, Black);
-    EXPECT_EQ(maxDepth, 5);
-    EXPECT_EQ(timeLeft, 1234);
-    EXPECT_EQ(postEnabled, 0);
+    EXPECT_EQ(settings.engineSide, Black);
+    EXPECT_EQ(settings.maxDepth, 5);
+    EXPECT_EQ(settings.timeLeft, 1234);
+    EXPECT_EQ(settings.postEnabled, 0);
 }
 
-TEST_F(DriverTest, SetboardTakesThePositionAfterTheCommand) {
+TEST_F(XboardTest, SetboardTakesThePositionAfterTheCommand) {
     const Reply reply = run("setboard 4k3/8/8/8/8/8/8/4K2R b K - 3 20\n");
     EXPECT_EQ(reply.out, "");
-    EXPECT_EQ(positionPlayable, 1);
+    EXPECT_EQ(game.positionPlayable, 1);
     EXPECT_EQ(board.sideToMove, Black);
     EXPECT_EQ(board.materialBalance, 500);
     EXPECT_EQ(board.stateFlags, WhiteKingSide);
@@ -176,7 +169,7 @@ TEST_F(DriverTest, SetboardTakesThePositionAfterTheCommand) {
 
 // Positions the engine cannot play: it says so, refuses moves and does not play until a good
 // set-up or "new".
-TEST_F(DriverTest, SetboardWithAnUnplayablePosition) {
+TEST_F(XboardTest, SetboardWithAnUnplayablePosition) {
     const char* positions[] = {
         "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n",
         "setboard 4k3/8/8/8/8/8/8/8 w - - 0 1\n",
@@ -193,7 +186,7 @@ TEST_F(DriverTest, SetboardWithAnUnplayablePosition) {
             const Reply refused = run(position);
             EXPECT_EQ(refused.code, -1);
             EXPECT_EQ(refused.out, "tellusererror Illegal position\n");
-            EXPECT_EQ(positionPlayable, 0);
+            EXPECT_EQ(game.positionPlayable, 0);
 
             const std::uint64_t key = searchKey();
             const Reply move = run("Ke2\n");
@@ -204,7 +197,7 @@ TEST_F(DriverTest, SetboardWithAnUnplayablePosition) {
 
             const Reply back = run(recovery);
             EXPECT_EQ(back.out, "");
-            EXPECT_EQ(positionPlayable, 1);
+            EXPECT_EQ(game.positionPlayable, 1);
             run("force\n");
             EXPECT_EQ(run("e2e4\n").code, 0);
         }
@@ -212,10 +205,10 @@ TEST_F(DriverTest, SetboardWithAnUnplayablePosition) {
 }
 
 // Text after the position's fields is not read.
-TEST_F(DriverTest, ASetboardWithTrailingTextStillSetsUp) {
+TEST_F(XboardTest, ASetboardWithTrailingTextStillSetsUp) {
     const Reply reply = run("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1 and then some words\n");
     EXPECT_EQ(reply.out, "");
-    EXPECT_EQ(positionPlayable, 1);
+    EXPECT_EQ(game.positionPlayable, 1);
     EXPECT_EQ(board.kingSquare[White], 4);
     EXPECT_EQ(board.kingSquare[Black], 60);
 }

@@ -1,15 +1,16 @@
-#include "search/think.h"
-
+// What the xboard dialect prints when the engine thinks: thinking lines, the move line and the
+// statistics line, and nothing but thinking lines while pondering.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 
-#include "protocol/book.h"
-#include "protocol/driver.h"
-#include "protocol/gameend.h"
-#include "search_helpers.h"
-#include "tests/settings_guard.h"
+#include "game/book.h"
+#include "game/game.h"
+#include "game/settings.h"
+#include "protocol/xboard.h"
+#include "tests/search/search_helpers.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -17,52 +18,15 @@ using searchtest::legalMove;
 using searchtest::setFen;
 using searchtest::text;
 
-TEST(TimeLimitTest, BudgetMovesToGoAndIncrement) {
-    struct Case {
-        std::int64_t budgetCs;
-        int perControl;
-        int increment;
-        int plyClock;
-        std::uint64_t soft;
-        std::uint64_t hard;
-        const char* what;
-    };
-    const Case cases[] = {
-        {30000, 0, 0, 0, 30000 * 10 / 32, 30000 * 2, "no moves per control: 32 to go"},
-        {30000, 40, 0, 0, 30000 * 10 / 41, 30000 * 2, "first move of 40: 41 to go"},
-        {30000, 0, 2, 0, 30000 * 10 / 32 + 2 * 1000, 30000 * 3, "increment"},
-        {30000, 40, 0, 78, 30000 * 10 / 2, 30000 * 2, "fortieth move: 2 to go"},
-        {30000, 40, 0, 79, 30000 * 10 / 2, 30000 * 2, "fortieth move, Black"},
-        {30000, 40, 0, 80, 30000 * 10 / 41, 30000 * 2, "forty-first move: 41 again"},
-        {30000, 40, 0, 78 | 37 << 11, 30000 * 10 / 2, 30000 * 2, "the fifty clock plays no part"},
-        {99999999, 0, 0, 0, 99999999LL * 10 / 32, 99999999LL * 2, "the ponder budget"},
-        {0, 0, 5, 0, 5000, 0, "an empty clock"},
-        {-250, 0, 0, 0, 0, 0, "a clock that has run out"},
-        {-250, 0, 3, 0, 3000, 0, "a clock that has run out, with increment"},
-    };
-    for (const Case& c : cases) {
-        const TimeLimits limits = computeTimeLimits(c.budgetCs, c.perControl, c.increment, c.plyClock);
-        EXPECT_EQ(limits.softMs, c.soft) << c.what;
-        EXPECT_EQ(limits.hardMs, c.hard) << c.what;
-    }
-}
-
 class ThinkTest : public testing::Test {
 protected:
-    void SetUp() override {
-        searchtest::freshState();
-        saved = DriverSettings::current();
-        DriverSettings::startup().apply();
-    }
-    void TearDown() override {
-        saved.apply();
-        bookInUse = 0;
-    }
+    void SetUp() override { searchtest::freshState(); }
+    void TearDown() override { book.bookInUse = 0; }
 
-    // Runs think and returns what it printed.
+    // The engine's turn (or a ponder search), and what it printed.
     static std::string thinkOutput(int pondering, int& result) {
         testing::internal::CaptureStdout();
-        result = think(pondering);
+        result = pondering ? ponder() : thinkAndPlay();
         return testing::internal::GetCapturedStdout();
     }
 
@@ -79,7 +43,7 @@ protected:
         return n;
     }
 
-    DriverSettings saved{};
+    support::SettingsGuard guard;
 };
 
 // "%2d %5d %6d %9llu  " and the line, each move followed by a blank.
@@ -111,8 +75,8 @@ TEST_F(ThinkTest, MateInOneIsPlayedAfterOneIteration) {
 }
 
 TEST_F(ThinkTest, WithoutPostOnlyTheMoveIsPrinted) {
-    postEnabled = 0;
-    maxDepth = 4;
+    settings.postEnabled = 0;
+    settings.maxDepth = 4;
     setFen("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
     int result = 0;
     const std::string out = thinkOutput(0, result);
@@ -121,7 +85,7 @@ TEST_F(ThinkTest, WithoutPostOnlyTheMoveIsPrinted) {
 }
 
 TEST_F(ThinkTest, EveryIterationReportsAndTheStatisticsFollowTheMove) {
-    maxDepth = 5;
+    settings.maxDepth = 5;
     setFen("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
     int result = 0;
     const std::string out = thinkOutput(0, result);
@@ -129,9 +93,9 @@ TEST_F(ThinkTest, EveryIterationReportsAndTheStatisticsFollowTheMove) {
     const std::regex tail(R"(\n10\. \.\.\. ([a-h][1-8][a-h][1-8])\n\nkibitz W: (-?\d+) Nodes: (\d+) QNodes: (\d+) Evals: (\d+) cs: \d+ knps: \d+\n$)");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, tail)) << out;
-    EXPECT_EQ(std::stoi(m[2]), iterationScores[5]);
-    EXPECT_EQ(std::stoull(m[3]), nodeCount);
-    EXPECT_EQ(std::stoull(m[4]), quiescenceNodeCount);
+    EXPECT_EQ(std::stoi(m[2]), searchState.iterationScores[5]);
+    EXPECT_EQ(std::stoull(m[3]), searchState.nodeCount);
+    EXPECT_EQ(std::stoull(m[4]), searchState.quiescenceNodeCount);
     EXPECT_GT(std::stoull(m[5]), 0u);
     // The last iteration's line starts with the move that was played.
     std::smatch last;
@@ -141,7 +105,7 @@ TEST_F(ThinkTest, EveryIterationReportsAndTheStatisticsFollowTheMove) {
 }
 
 TEST_F(ThinkTest, PonderingSearchesButPlaysNothing) {
-    maxDepth = 3;
+    settings.maxDepth = 3;
     setFen("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
     const searchtest::Snapshot before = searchtest::takeSnapshot();
     int result = 0;
@@ -151,12 +115,12 @@ TEST_F(ThinkTest, PonderingSearchesButPlaysNothing) {
     EXPECT_EQ(out.find("..."), std::string::npos) << out;
     EXPECT_EQ(out.find("kibitz"), std::string::npos) << out;
     searchtest::expectUnchanged(before, "after pondering");
-    EXPECT_GT(softLimitMs, 99999999ULL * 10 / 32 - 1) << "pondering has an unbounded budget";
+    EXPECT_GT(searchState.softLimitMs, 99999999ULL * 10 / 32 - 1) << "pondering has an unbounded budget";
 }
 
 TEST_F(ThinkTest, DepthLimitBelowOnePlaysTheFirstLegalMove) {
     for (int depth : {0, -3}) {
-        maxDepth = depth;
+        settings.maxDepth = depth;
         setFen(StartPositionFen);
         generateMoves(0, White, 0);
         const Move first = moveStack[0][0];
@@ -173,7 +137,7 @@ TEST_F(ThinkTest, DepthLimitBelowOnePlaysTheFirstLegalMove) {
 
 TEST_F(ThinkTest, DepthLimitAboveSixtyThreeStopsAtSixtyThree) {
     // Bare kings: every non-root node is a draw, so each iteration is tiny.
-    maxDepth = 100;
+    settings.maxDepth = 100;
     setFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     int result = 0;
     const std::string out = thinkOutput(0, result);
@@ -185,28 +149,28 @@ TEST_F(ThinkTest, DepthLimitAboveSixtyThreeStopsAtSixtyThree) {
 TEST_F(ThinkTest, AnEmptyOrOverdrawnClockStillPlaysAMove) {
     for (int clock : {0, -500}) {
         // With the limits misread as huge this would run all nine iterations.
-        timeLeft = clock;
-        maxDepth = 9;
-        postEnabled = 0;
+        settings.timeLeft = clock;
+        settings.maxDepth = 9;
+        settings.postEnabled = 0;
         setFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
         int result = 0;
         const std::string out = thinkOutput(0, result);
         ASSERT_TRUE(std::regex_match(out, std::regex(R"(1\. \.\.\. [a-h][1-8][a-h][1-8]\n)"))) << out;
         EXPECT_EQ(board.sideToMove, Black) << clock;
-        EXPECT_LE(nodeCount, 65536u + 64 * 256) << "stopped at the first poll, " << clock;
+        EXPECT_LE(searchState.nodeCount, 65536u + 64 * 256) << "stopped at the first poll, " << clock;
     }
 }
 
 TEST_F(ThinkTest, BookMovePrintsNoThinkingAndZeroStatistics) {
     setFen(StartPositionFen);
     const Move e4 = legalMove("e2e4");
-    for (int g = 0; g < BookGames; ++g) bookGameSide[g] = 2;
-    bookGameSide[0] = White;
-    bookMoves[0][0] = e4;
-    bookMoves[0][1] = 0;
-    bookGameCount[White] = 1;
-    bookGameCount[Black] = 0;
-    bookInUse = 1;
+    for (int g = 0; g < BookGames; ++g) book.bookGameSide[g] = 2;
+    book.bookGameSide[0] = White;
+    book.bookMoves[0][0] = e4;
+    book.bookMoves[0][1] = 0;
+    book.bookGameCount[White] = 1;
+    book.bookGameCount[Black] = 0;
+    book.bookInUse = 1;
 
     int result = 0;
     const std::string out = thinkOutput(0, result);
@@ -214,20 +178,20 @@ TEST_F(ThinkTest, BookMovePrintsNoThinkingAndZeroStatistics) {
         out, std::regex(R"(1\. \.\.\. e2e4\n\nkibitz W: 0 Nodes: 0 QNodes: 0 Evals: 0 cs: \d+ knps: 0\n)")))
         << out;
     EXPECT_EQ(result, 0);
-    bookGameSide[0] = 2;
-    bookGameCount[White] = 0;
+    book.bookGameSide[0] = 2;
+    book.bookGameCount[White] = 0;
 }
 
 TEST_F(ThinkTest, BookWithoutGamesForTheSideIsSwitchedOff) {
-    maxDepth = 2;
+    settings.maxDepth = 2;
     setFen(StartPositionFen);
-    for (int g = 0; g < BookGames; ++g) bookGameSide[g] = 2;
-    bookGameCount[White] = 0;
-    bookGameCount[Black] = 0;
-    bookInUse = 1;
+    for (int g = 0; g < BookGames; ++g) book.bookGameSide[g] = 2;
+    book.bookGameCount[White] = 0;
+    book.bookGameCount[Black] = 0;
+    book.bookInUse = 1;
     int result = 0;
     const std::string out = thinkOutput(0, result);
-    EXPECT_EQ(bookInUse, 0);
+    EXPECT_EQ(book.bookInUse, 0);
     EXPECT_EQ(count(out, thinkingLine), 2) << out;
 }
 
