@@ -118,7 +118,9 @@ Move playText(const char* text) {
     std::snprintf(buffer, sizeof buffer, "%s", text);
     Move move = 0;
     EXPECT_EQ(lookupTextMove(buffer, move), TextLegal) << text;
-    if (move != 0) EXPECT_GE(playGameMove(move), 0) << text;
+    if (move != 0) {
+        EXPECT_GE(playGameMove(move), 0) << text;
+    }
     return move;
 }
 

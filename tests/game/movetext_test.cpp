@@ -101,7 +101,9 @@ TEST_F(MoveTextTest, GrammarCases) {
         const std::uint64_t keyBefore = searchKey();
         const bool legal = c.played[0] != '\0' && c.played[0] != '-';
         const Move expected = legal ? moveByText(c.played) : 0;
-        if (legal) ASSERT_NE(expected, 0) << "fixture move missing";
+        if (legal) {
+            ASSERT_NE(expected, 0) << "fixture move missing";
+        }
 
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%s", c.text);
