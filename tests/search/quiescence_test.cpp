@@ -105,15 +105,10 @@ TEST_F(QuiescenceTest, WinningCaptureIsFound) {
     setFen("4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1");
     const Move capture = legalMove("d1d5");
     ASSERT_NE(capture, 0);
-    const int savedFlags = board.stateFlags;
-    const int savedClock = board.plyClock;
-    const int savedMaterial = board.materialBalance;
+    const MoveUndo saved = savedState();
     makeMove(capture, White);
     const int afterCapture = staticScore(White);
-    makeMove(capture, White);
-    board.stateFlags = savedFlags;
-    board.plyClock = savedClock;
-    board.materialBalance = savedMaterial;
+    takeBack(capture, White, saved);
 
     EXPECT_EQ(run(-32000, 32000), afterCapture);
 }

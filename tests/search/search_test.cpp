@@ -33,17 +33,12 @@ protected:
     template <class F>
     static void withMove(Move move, F f) {
         const int side = board.sideToMove;
-        const int flags = board.stateFlags;
-        const int clock = board.plyClock;
-        const int material = board.materialBalance;
+        const MoveUndo saved = savedState();
         makeMove(move, side);
         board.sideToMove = side ^ 1;
         f();
         board.sideToMove = side;
-        makeMove(move, side);
-        board.stateFlags = flags;
-        board.plyClock = clock;
-        board.materialBalance = material;
+        takeBack(move, side, saved);
     }
 
     static void playGame(const char* moves) {
@@ -521,15 +516,10 @@ TEST_F(SearchTest, TableMoveTestAcceptsExactlyTheLegalMoves) {
             for (Move m : seen) {
                 bool accepted = tableMoveFits(m, side, checkers) != 0;
                 if (accepted) {
-                    const int flags = board.stateFlags;
-                    const int clock = board.plyClock;
-                    const int material = board.materialBalance;
+                    const MoveUndo saved = savedState();
                     makeMove(m, side);
                     accepted = !isAttacked(board.kingSquare[side], side);
-                    makeMove(m, side);
-                    board.stateFlags = flags;
-                    board.plyClock = clock;
-                    board.materialBalance = material;
+                    takeBack(m, side, saved);
                 }
                 bool isLegal = false;
                 for (Move l : legal) isLegal = isLegal || l == m;
