@@ -1,7 +1,8 @@
 // The draw rules, for the search tree and for the game: repetition since the last capture or pawn
 // move, the fifty-move rule, and material that has run out. The tree and the game read the same
 // counters and history; they differ in how many repetitions count and in how little material is
-// a draw.
+// a draw: the tree scores every bare-minor ending as drawn, the game announces only endings in
+// which no mate is possible.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,19 @@ inline int bareMinorPieces() {
     return popCount(board.sideBoards[White]) <= 2 && popCount(board.sideBoards[Black]) <= 2;
 }
 
+inline constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;  // a1 is dark
+
+// Neither side can mate by any sequence of legal moves: bare kings, a lone knight or bishop against
+// a bare king, or bishops alone, all on squares of one colour. This is the only material the game
+// announces as a draw; a front end refuses the claim anywhere a mate can still happen.
+inline int noMatePossible() {
+    if ((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) != 0) return 0;
+    const Bitboard bishops = board.kindBoards[Bishop];
+    if (popCount(board.kindBoards[Knight] | bishops) <= 1) return 1;
+    if (board.kindBoards[Knight] != 0) return 0;
+    return (bishops & DarkSquares) == 0 || (bishops & ~DarkSquares) == 0;
+}
+
 // The search's rule: one earlier occurrence is enough.
 inline int drawnInTree(std::uint64_t key) {
     const int fifty = fiftyClockOf(board.plyClock);
@@ -49,7 +63,7 @@ inline int drawnInTree(std::uint64_t key) {
 // repetition (2 for the third occurrence). Returns a DrawRule.
 inline int detectDraw(std::uint64_t key, int count) {
     const int fifty = fiftyClockOf(board.plyClock);
-    if (fifty <= FreshMaterialPlies) return bareMinorPieces() ? DrawByMaterial : NoDraw;
+    if (fifty <= FreshMaterialPlies) return noMatePossible() ? DrawByMaterial : NoDraw;
     if (fifty >= FiftyMoveLimit) return DrawByFiftyMoves;
     return repeated(key, count) ? DrawByRepetition : NoDraw;
 }

@@ -54,7 +54,9 @@ const std::vector<GameCase> gameCases = {
      {"Ra2", "Kd8", "Ra1", "Ke8", "Ra2", "Kd8", "Ra1", "Ke8"}, 1, "1/2-1/2 {Draw by Repetition}\n"},
     {"king and knight against king", "4k3/8/8/8/8/8/3r4/3NK3 w - - 0 1", {"Kxd2"}, 3,
      "1/2-1/2 {Insufficient material}\n"},
-    {"king and bishop against king and knight", "n3k3/8/8/8/8/8/3r4/4KB2 w - - 0 1", {"Kxd2"}, 3,
+    {"king and bishop against king", "4k3/8/8/8/8/8/3r4/4KB2 w - - 0 1", {"Kxd2"}, 3,
+     "1/2-1/2 {Insufficient material}\n"},
+    {"bishops on squares of one colour", "4kb2/8/8/8/8/8/3r4/4K1B1 w - - 0 1", {"Kxd2"}, 3,
      "1/2-1/2 {Insufficient material}\n"},
     {"bare kings", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", {"Kxd2"}, 3, "1/2-1/2 {Insufficient material}\n"},
     {"bare kings after a pawn capture", "4k3/8/8/8/8/8/3p4/4K3 w - - 30 50", {"Kxd2"}, 3,
@@ -87,6 +89,10 @@ TEST(GameEndTest, PositionsThatPlayOn) {
     };
     const Case cases[] = {
         {"two knights", "4k3/8/8/8/8/8/3r4/1N2KN2 w - - 0 1", "Kxd2"},
+        // A mate is still possible in these, so no front end would accept a draw claim.
+        {"knight against knight", "n3k3/8/8/8/8/8/3r4/4KN2 w - - 0 1", "Kxd2"},
+        {"bishop against knight", "n3k3/8/8/8/8/8/3r4/4KB2 w - - 0 1", "Kxd2"},
+        {"bishops on squares of both colours", "4k1b1/8/8/8/8/8/3r4/4K1B1 w - - 0 1", "Kxd2"},
         {"a pawn left", "4k3/7p/8/8/8/8/3r4/4K3 w - - 0 1", "Kxd2"},
         {"a rook left", "4k3/8/8/8/8/8/3n4/R3K3 w - - 0 1", "Kxd2"},
         {"knight against king, ten plies after a capture", "4k3/8/8/8/8/8/8/3NK3 w - - 10 40", "Ke2"},

@@ -27,6 +27,17 @@ const std::vector<DrawCase> drawCases = {
      DrawByMaterial},
     {"king and knight against king far from a capture", "4k3/8/8/8/8/8/8/3NK3 w - - 10 40", {"e1e2"}, 0, NoDraw},
     {"a pawn left after a capture", "4k3/7p/8/8/8/8/3r4/4K3 w - - 0 1", {"e1d2"}, 0, NoDraw},
+    // Material after a capture: the game announces only what cannot mate; the tree, every ending
+    // with at most one minor piece a side.
+    {"bare kings", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", {"e1d2"}, 1, DrawByMaterial},
+    {"king and bishop against king", "4k3/8/8/8/8/8/3r4/4KB2 w - - 0 1", {"e1d2"}, 1, DrawByMaterial},
+    {"bishops of one colour", "4kb2/8/8/8/8/8/3r4/4K1B1 w - - 0 1", {"e1d2"}, 1, DrawByMaterial},
+    {"two bishops of one colour against a king", "4k3/8/8/8/8/4B3/3r4/2B1K3 b - - 0 1", {"d2d1", "e1d1"}, 0,
+     DrawByMaterial},
+    {"king and knight against king and knight", "n3k3/8/8/8/8/8/3r4/4KN2 w - - 0 1", {"e1d2"}, 1, NoDraw},
+    {"king and bishop against king and knight", "n3k3/8/8/8/8/8/3r4/4KB2 w - - 0 1", {"e1d2"}, 1, NoDraw},
+    {"bishops of both colours", "4k1b1/8/8/8/8/8/3r4/4K1B1 w - - 0 1", {"e1d2"}, 1, NoDraw},
+    {"two knights against a king", "4k3/8/8/8/8/8/3r4/1N2KN2 w - - 0 1", {"e1d2"}, 0, NoDraw},
     {"the hundredth ply", "4k3/8/8/8/8/8/8/R3K3 w - - 99 60", {"a1a2"}, 1, DrawByFiftyMoves},
     {"the ninety-ninth ply", "4k3/8/8/8/8/8/8/R3K3 w - - 98 60", {"a1a2"}, 0, NoDraw},
 };
