@@ -34,6 +34,10 @@ int playGameMove(Move move) {
     game.next = (game.next + 1) % GameRecordPlies;
     if (game.length < GameRecordPlies) ++game.length;
 
+    // Held below its cap before the move adds its ply, so that it never passes the cap.
+    if (fiftyClockOf(board.plyClock) >= FiftyClockCap) {
+        board.plyClock = (FiftyClockCap - 1) << FiftyClockShift | plyIndexOf(board.plyClock);
+    }
     makeMove(move, board.sideToMove);
     board.sideToMove ^= 1;
     if (book.bookInUse) pruneBook(move);

@@ -16,6 +16,10 @@ enum GameResult : int {
     BlackMated = 6,
 };
 
+// The fifty-move clock stops counting here: every count from a hundred plies on means the same, and
+// the packed clock must not overflow in a game of any length.
+inline constexpr int FiftyClockCap = 1 << 16;
+
 // Moves the record keeps for taking back; older ones can no longer be taken back.
 inline constexpr int GameRecordPlies = KeyHistorySize;
 

@@ -13,3 +13,10 @@ struct GameSettings {
 };
 
 extern GameSettings settings;
+
+// The largest magnitudes the settings take, whatever a front end sends, so that the time budget's
+// arithmetic never overflows: a clock of about 124 days, increments of about 12 days.
+inline constexpr int MaxClockCs = 1 << 30;
+inline constexpr int MaxMovesPerControl = 1 << 16;
+inline constexpr int MaxIncrementSeconds = 1 << 20;
+inline constexpr int MaxDepthSetting = 1 << 16;

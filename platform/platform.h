@@ -11,6 +11,8 @@ std::uint64_t currentTimeMs();
 // consumes. Also sees text already read into this layer's own buffer.
 int inputPending();
 
-// Reads one line of at most size - 1 characters (line end kept) into buf, zero-terminated. A longer
-// line comes back in pieces. Returns 0 at end of input with nothing read, else 1.
+// Reads one whole line into buf, zero-terminated, with its line end. Of a line longer than size - 1
+// characters only the first size - 1 are kept (no line end then) and the rest is dropped, so that
+// no part of it is ever taken for a line of its own. Returns 0 at end of input with nothing read,
+// else 1.
 int readInputLine(char* buf, int size);

@@ -61,29 +61,27 @@ int inputPending() {
 int readInputLine(char* buf, int size) {
     if (size < 1) return 0;
     const int limit = size - 1;
+    int length = 0;
+    bool got = false;
     for (;;) {
         const int available = inputEnd - inputStart;
-        const int scan = available < limit ? available : limit;
-        const void* lineEnd = std::memchr(inputBuffer + inputStart, '\n', static_cast<size_t>(scan));
-        int take = 0;
-        if (lineEnd != nullptr) {
-            take = static_cast<int>(static_cast<const char*>(lineEnd) - (inputBuffer + inputStart)) + 1;
-        } else if (available >= limit || available == InputBufferSize) {
-            take = scan;  // a line longer than the caller's buffer comes back in pieces
-        } else if (fillInputBuffer() == 0) {
-            take = available;  // end of input: hand out what is left, without a line end
-            if (take == 0) {
-                buf[0] = '\0';
-                return 0;
-            }
-        } else {
+        if (available == 0) {
+            if (fillInputBuffer() == 0) break;  // end of input: hand out what the line had
             continue;
         }
-        std::memcpy(buf, inputBuffer + inputStart, static_cast<size_t>(take));
-        buf[take] = '\0';
+        got = true;
+        const char* start = inputBuffer + inputStart;
+        const void* lineEnd = std::memchr(start, '\n', static_cast<size_t>(available));
+        const int take = lineEnd != nullptr ? static_cast<int>(static_cast<const char*>(lineEnd) - start) + 1 : available;
+        // Beyond what the caller can hold, the rest of the line is read past and dropped.
+        const int keep = take < limit - length ? take : limit - length;
+        std::memcpy(buf + length, start, static_cast<size_t>(keep));
+        length += keep;
         inputStart += take;
-        return 1;
+        if (lineEnd != nullptr) break;
     }
+    buf[length] = '\0';
+    return got || size == 1 ? 1 : 0;
 }
 
 #endif

@@ -138,15 +138,17 @@ int readInputLine(char* buf, int size) {
     if (size < 1) return 0;
     identifyInput();
     int length = 0;
-    while (length < size - 1) {
+    bool got = false;
+    for (;;) {
         if (bufferStart == bufferEnd && !fillBuffer()) break;
-        char c = inputBuffer[bufferStart++];
-        buf[length++] = c;
+        const char c = inputBuffer[bufferStart++];
+        got = true;
+        // Beyond what the caller can hold, the rest of the line is read past and dropped.
+        if (length < size - 1) buf[length++] = c;
         if (c == '\n') break;
     }
     buf[length] = '\0';
-    // A one-byte buffer holds no text; that is not the end of input.
-    return length > 0 || size == 1 ? 1 : 0;
+    return got || size == 1 ? 1 : 0;
 }
 
 #endif  // _WIN32

@@ -16,6 +16,7 @@
 #include "game/settings.h"
 #include "game/think.h"
 #include "platform/platform.h"
+#include "protocol/numbers.h"
 #include "search/hashtable.h"
 
 namespace {
@@ -129,6 +130,8 @@ int playTextLine(char* line) {
     return -1;
 }
 
+void readDepth(const char* text) { readInteger(text, -MaxDepthSetting, MaxDepthSetting, settings.maxDepth); }
+
 bool mayPonder(int loopResult) {
     return loopResult == 0 && settings.ponderEnabled && !book.bookInUse && settings.engineSide != -1 &&
            game.positionPlayable;
@@ -169,12 +172,21 @@ int executeCommand(char* line) {
         case CmdGo: settings.engineSide = board.sideToMove; return -1;
         case CmdNew: newGame(); return -1;
         case CmdSetboard: setUpPosition(argumentAt(line, 9)); return -1;
-        case CmdSd: std::sscanf(argumentAt(line, 3), "%d", &settings.maxDepth); return -1;
-        case CmdTime: std::sscanf(argumentAt(line, 5), "%d", &settings.timeLeft); return -1;
+        case CmdSd: readDepth(argumentAt(line, 3)); return -1;
+        case CmdTime: {
+            const char* text = argumentAt(line, 5);
+            readInteger(text, -MaxClockCs, MaxClockCs, settings.timeLeft);
+            return -1;
+        }
         case CmdLevel: {
-            int baseTime = 0;  // read past, not used: the clock comes with every "time"
-            std::sscanf(argumentAt(line, 6), "%d %d %d", &settings.movesPerControl, &baseTime,
-                        &settings.incrementSeconds);
+            // As many of the three numbers as the text holds, in order; the base time is read past
+            // and not used, since the clock comes with every "time".
+            const char* text = argumentAt(line, 6);
+            int baseTime = 0;
+            if (readInteger(text, -MaxMovesPerControl, MaxMovesPerControl, settings.movesPerControl) &&
+                readInteger(text, -MaxClockCs, MaxClockCs, baseTime)) {
+                readInteger(text, -MaxIncrementSeconds, MaxIncrementSeconds, settings.incrementSeconds);
+            }
             return -1;
         }
         case CmdHard: settings.ponderEnabled = 1; return 0;
@@ -217,7 +229,7 @@ void startEngine(int argc, char** argv) {
 
     if (argc > 1 && std::strncmp(argv[1], "-sd", 3) == 0) {
         settings.timeLeft = 99999999;
-        if (argc > 2) std::sscanf(argv[2], "%d", &settings.maxDepth);
+        if (argc > 2) readDepth(argv[2]);
         if (argc > 3) {
             setUpPosition(argv[3]);
             settings.engineSide = -1;

@@ -2,7 +2,8 @@
 # A game through xboard from a set-up position in which our engine's first move, a free rook taken
 # by its knight, leaves king and knight against king and knight. A mate is still possible there,
 # so the engine must play on instead of claiming a draw by insufficient material (xboard forfeits
-# a false claim). Both engines search to depth 4, so the game is quick.
+# a false claim). Both engines search to depth 4, so the game is quick. The opponent is hoichess:
+# fairymax was seen to die now and then when set up in this ending.
 # Arguments: <engine path> <perft path> <bench path>; only the engine path is used.
 set -u
 engine=${1:?usage: xboard_material.sh ENGINE PERFT BENCH}
@@ -13,9 +14,10 @@ find_tool() {
 }
 xboard=$(find_tool xboard)
 xvfb=$(find_tool xvfb-run)
-opponent=$(find_tool fairymax)
+hoichess=$(find_tool hoichess)
+opponent=${hoichess:+$hoichess -x}
 if [ -z "$xboard" ] || [ -z "$xvfb" ] || [ -z "$opponent" ]; then
-  echo "xboard_material: needs xboard, xvfb-run and fairymax"
+  echo "xboard_material: needs xboard, xvfb-run and hoichess"
   [ -n "${CI:-}" ] && exit 1
   echo "xboard_material: skipping"
   exit 0

@@ -237,6 +237,24 @@ TEST(TakeBackTest, RepetitionsCountTheHistoryThatStands) {
     EXPECT_EQ(playGameMove(moveByText("f6g8")), RepetitionDraw);
 }
 
+// A game of any length: the fifty-move clock stops at its cap instead of running into the ply
+// index's sign bit, and the game keeps being called drawn by the fifty-move rule.
+TEST(GameEndTest, FiftyMoveClockSaturates) {
+    support::SettingsGuard guard;
+    support::setUp("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    // As after about a million reversible moves in force mode: the highest count the packed clock
+    // can hold.
+    board.plyClock = 0xFFFFF << FiftyClockShift | 40;
+    const char* moves[] = {"a1a2", "e8d8", "a2a1", "d8e8", "a1a2"};
+    for (const char* m : moves) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(playGameMove(moveByText(m)), FiftyMoveDraw);
+        EXPECT_EQ(fiftyClockOf(board.plyClock), FiftyClockCap);
+        EXPECT_GT(board.plyClock, 0);
+    }
+    EXPECT_EQ(plyIndexOf(board.plyClock), 45);
+}
+
 TEST(NewGameTest, ASetUpPositionSwitchesTheBookOff) {
     book.bookInUse = 1;
     setUpGame(StartPositionFen);

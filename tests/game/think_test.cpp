@@ -34,6 +34,9 @@ TEST(TimeLimitTest, BudgetMovesToGoAndIncrement) {
         {0, 0, 5, 0, 5000, 0, "an empty clock"},
         {-250, 0, 0, 0, 0, 0, "a clock that has run out"},
         {-250, 0, 3, 0, 3000, 0, "a clock that has run out, with increment"},
+        {30000, 2147483647, 0, 0, 0, 30000 * 2, "moves per control at the end of the int range"},
+        {2147483647, 0, 2147483647, 0, 2147483647LL * 10 / 32 + 2147483647LL * 1000, 2147483647LL * 3,
+         "clock and increment at the end of the int range"},
     };
     for (const Case& c : cases) {
         const TimeLimits limits = computeTimeLimits(c.budgetCs, c.perControl, c.increment, c.plyClock);

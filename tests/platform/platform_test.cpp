@@ -62,16 +62,20 @@ TEST_F(PipedInputTest, PendingInputIsSeenWithoutBeingConsumed) {
     EXPECT_EQ(inputPending(), 0);
 }
 
-TEST_F(PipedInputTest, LongLinesComeInPiecesAndLineEndsStay) {
+// A line comes back once: what fits, and the rest dropped, never handed out as lines of its own.
+TEST_F(PipedInputTest, LongLinesAreCutOnceAndLineEndsStay) {
     const std::string longLine(300, 'z');
     send(longLine + "\nshort\n");
     EXPECT_EQ(nextLine(255), std::string(254, 'z'));
-    EXPECT_EQ(nextLine(255), std::string(46, 'z') + "\n");
     EXPECT_EQ(nextLine(255), "short\n");
-    send("abcdef\n");
+    send("abcdef\nquit\n");
     EXPECT_EQ(nextLine(4), "abc");
-    EXPECT_EQ(nextLine(4), "def");
-    EXPECT_EQ(nextLine(4), "\n");
+    EXPECT_EQ(nextLine(4), "qui");
+    // Longer than the layer's own buffer and than one read: still one line.
+    send(std::string(10000, 'x') + "quit\ngo\n");
+    EXPECT_EQ(nextLine(255), std::string(254, 'x'));
+    EXPECT_EQ(nextLine(255), "go\n");
+    EXPECT_EQ(inputPending(), 0);
 }
 
 TEST_F(PipedInputTest, EndOfInputCountsAsPendingAndEndsReading) {

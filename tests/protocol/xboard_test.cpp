@@ -93,6 +93,13 @@ TEST_F(XboardTest, SettingsAreParsed) {
         {"easy\n", &settings.ponderEnabled, 1, 0},
         {"nopost\n", &settings.postEnabled, 1, 0},
         {"post\n", &settings.postEnabled, 0, 1},
+        // Numbers beyond what the time arithmetic holds are held to its range.
+        {"level 2147483647 0 0\n", &settings.movesPerControl, 0, MaxMovesPerControl},
+        {"level -99999999999999999999 0 0\n", &settings.movesPerControl, 0, -MaxMovesPerControl},
+        {"level 40 0 99999999999\n", &settings.incrementSeconds, 0, MaxIncrementSeconds},
+        {"time 99999999999\n", &settings.timeLeft, 30000, MaxClockCs},
+        {"time -2147483648\n", &settings.timeLeft, 30000, -MaxClockCs},
+        {"sd 4294967302\n", &settings.maxDepth, 32, MaxDepthSetting},
         {"force\n", &settings.engineSide, Black, -1},
         {"go\n", &settings.engineSide, -1, White},
     };
