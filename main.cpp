@@ -1,8 +1,18 @@
-// Kestrove: a chess engine. The front end drives it over standard input and output.
+// Kestrove: a chess engine. The front end drives it over standard input and output, in the
+// dialect its first line chooses.
+#include "platform/platform.h"
+#include "protocol/startup.h"
 #include "protocol/xboard.h"
 
+namespace {
+
+constexpr int FirstLineSize = 255;
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    startEngine(argc, argv);
-    mainLoop();
-    return 0;
+    prepareEngine();
+    char firstLine[FirstLineSize];
+    if (!readInputLine(firstLine, FirstLineSize)) return 0;
+    return runXboard(argc, argv, firstLine);
 }

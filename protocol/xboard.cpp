@@ -2,14 +2,12 @@
 // reading, the command reader and everything the engine prints for the front end.
 #include "protocol/xboard.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/fen.h"
 #include "board/position.h"
-#include "board/tables.h"
 #include "game/book.h"
 #include "game/game.h"
 #include "game/movetext.h"
@@ -17,7 +15,6 @@
 #include "game/think.h"
 #include "platform/platform.h"
 #include "protocol/numbers.h"
-#include "search/hashtable.h"
 
 namespace {
 
@@ -204,8 +201,7 @@ int readCommand() {
     return executeCommand(line);
 }
 
-void mainLoop() {
-    int loopResult = -1;
+void mainLoop(int loopResult) {
     while (loopResult != -2) {
         if (settings.engineSide == board.sideToMove && game.positionPlayable) {
             // -1 here means the engine has no legal move: the loop then waits for a command.
@@ -218,15 +214,8 @@ void mainLoop() {
     }
 }
 
-void startEngine(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
-    std::signal(SIGINT, SIG_IGN);  // front ends send it to interrupt; the protocol has "?" for that
-
-    buildStaticTables();
-    clearHashTables();
+void startXboard(int argc, char** argv) {
     newGame();
-
     if (argc > 1 && std::strncmp(argv[1], "-sd", 3) == 0) {
         settings.timeLeft = 99999999;
         if (argc > 2) readDepth(argv[2]);
@@ -235,4 +224,11 @@ void startEngine(int argc, char** argv) {
             settings.engineSide = -1;
         }
     }
+}
+
+int runXboard(int argc, char** argv, char* firstLine) {
+    startXboard(argc, argv);
+    int loopResult = executeCommand(firstLine);
+    if (loopResult != -2) mainLoop(loopResult);
+    return 0;
 }

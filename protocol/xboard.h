@@ -7,11 +7,14 @@
 int executeCommand(char* line);
 // Reads and executes one line; the same codes. At end of input the program exits with status 0.
 int readCommand();
-void mainLoop();
+// Runs the loop from a given loop code (that of the line executed last) until "quit".
+void mainLoop(int loopResult = -1);
 // The engine's turn: think, print the thinking lines, the move and its statistics, play the move.
 // Returns the game-move code, or -1 when the side to move has no legal move.
 int thinkAndPlay();
 // A search on the opponent's time with its thinking lines, until input arrives; returns -1.
 int ponder();
-// Start-up: tables, hash tables, book, command line. Then call mainLoop.
-void startEngine(int argc, char** argv);
+// The dialect's own start-up: a new game with the book, then the command line's "-sd [DEPTH [FEN]]".
+void startXboard(int argc, char** argv);
+// A whole xboard session whose first line has been read already; returns the exit status.
+int runXboard(int argc, char** argv, char* firstLine);
