@@ -253,6 +253,99 @@ int generate(Bitboard checkers, int side, int ply) {
     return 0;
 }
 
+// The number of moves generate<true> lists, without writing them: targets are counted by set
+// sizes, pawns of the whole side at once by shifting their set.
+int countQuietPosition(int side) {
+    const Square k = board.kingSquare[side];
+    const Bitboard own = board.sideBoards[side];
+    const Bitboard enemy = board.sideBoards[side ^ 1];
+    const Bitboard occ = own | enemy;
+    const Bitboard notOwn = ~own;
+    const int target = board.stateFlags & EnPassantBits;
+    const Bitboard pinned = pinnedPieces(k, side ^ 1);
+    const Bitboard free = own & ~pinned;
+    const Bitboard pawns = board.kindBoards[Pawn];
+    constexpr Bitboard FileA = 0x0101010101010101ULL;
+    constexpr Bitboard FileH = FileA << 7;
+    int count = 0;
+
+    // King steps: the squares covered by enemy pawns, knights and the king go by set operations,
+    // the rest by a slider test each. Not in check, the king cannot shadow a line it steps along.
+    Bitboard kingTargets = kingSteps[k] & notOwn;
+    const Bitboard enemyPawns = enemy & pawns;
+    kingTargets &= ~(side == White ? ((enemyPawns & ~FileA) >> 9) | ((enemyPawns & ~FileH) >> 7)
+                                   : ((enemyPawns & ~FileA) << 7) | ((enemyPawns & ~FileH) << 9));
+    kingTargets &= ~kingSteps[board.kingSquare[side ^ 1]];
+    for (Bitboard b = enemy & board.kindBoards[Knight]; b != 0 && kingTargets != 0;) {
+        kingTargets &= ~knightSteps[popLowestSquare(b)];
+    }
+    const Bitboard straight = enemy & (board.kindBoards[Rook] | board.kindBoards[Queen]);
+    const Bitboard diagonal = enemy & (board.kindBoards[Bishop] | board.kindBoards[Queen]);
+    for (Bitboard b = kingTargets; b != 0;) {
+        const Square t = popLowestSquare(b);
+        if ((straight & rookAttacks(t, occ)) == 0 && (diagonal & bishopAttacks(t, occ)) == 0) ++count;
+    }
+
+    // Free pawns: pushes and captures of the whole set by shifts; the seventh rank promotes to four.
+    const Bitboard freePawns = free & pawns;
+    const Bitboard promoting = freePawns & (side == White ? RankMask(6) : RankMask(1));
+    const Bitboard empty = ~occ;
+    auto forward = [side](Bitboard b, int n) { return side == White ? b << n : b >> n; };
+    {
+        const Bitboard rest = freePawns & ~promoting;
+        const Bitboard single = forward(rest, 8) & empty;
+        const Bitboard twice = forward(single & (side == White ? RankMask(2) : RankMask(5)), 8) & empty;
+        const Bitboard leftCaps = forward(rest & ~FileA, side == White ? 7 : 9) & enemy;
+        const Bitboard rightCaps = forward(rest & ~FileH, side == White ? 9 : 7) & enemy;
+        count += popCount(single) + popCount(twice) + popCount(leftCaps) + popCount(rightCaps);
+    }
+    if (promoting != 0) {
+        const Bitboard single = forward(promoting, 8) & empty;
+        const Bitboard leftCaps = forward(promoting & ~FileA, side == White ? 7 : 9) & enemy;
+        const Bitboard rightCaps = forward(promoting & ~FileH, side == White ? 9 : 7) & enemy;
+        count += 4 * (popCount(single) + popCount(leftCaps) + popCount(rightCaps));
+    }
+    if (target != 0) {
+        for (Bitboard b = pawnCaptures[side ^ 1][target] & freePawns & ~promoting; b != 0;) {
+            if (!enPassantExposesKing(popLowestSquare(b), target, k, occ, enemy)) ++count;
+        }
+    }
+
+    for (Bitboard b = pinned & pawns; b != 0;) {
+        const Square p = popLowestSquare(b);
+        const int dir = sharedLine(k, p);
+        if (dir == Rank) continue;
+        const int moves = dir == File ? popCount(pawnPushes(side, p, occ))
+                                      : popCount(pinnedPawnCaptures(side, p, dir, target, enemy));
+        count += relativeRank(side, p) == 6 ? 4 * moves : moves;
+    }
+
+    for (Bitboard b = free & board.kindBoards[Knight]; b != 0;) count += popCount(knightSteps[popLowestSquare(b)] & notOwn);
+    for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
+        count += popCount(bishopAttacks(popLowestSquare(b), occ) & notOwn);
+    }
+    for (Bitboard b = free & board.kindBoards[Rook]; b != 0;) {
+        const Square r = popLowestSquare(b);
+        count += popCount(rookAttacks(r, occ) & notOwn);
+        if (board.stateFlags & CastlingBits) {
+            Move castling[1];
+            count += static_cast<int>(appendCastling(r, side, occ, castling) - castling);
+        }
+    }
+    for (Bitboard b = free & board.kindBoards[Queen]; b != 0;) {
+        const Square q = popLowestSquare(b);
+        count += popCount((rookAttacks(q, occ) | bishopAttacks(q, occ)) & notOwn);
+    }
+
+    const Bitboard sliders = board.kindBoards[Bishop] | board.kindBoards[Rook] | board.kindBoards[Queen];
+    for (Bitboard b = pinned & sliders; b != 0;) {
+        const Square s = popLowestSquare(b);
+        const int dir = sharedLine(k, s);
+        if (pinnedSliderMoves(pieceKindAt(s), dir)) count += popCount(lineAttack(dir, s, occ) & notOwn);
+    }
+    return count;
+}
+
 }  // namespace
 
 int pieceKindAt(Square sq) {
@@ -281,6 +374,15 @@ void addPromotions(Square from, int side, Bitboard captures, Bitboard pushes, Mo
 int generateMoves(Bitboard checkers, int side, int ply) { return generate<true>(checkers, side, ply); }
 
 int generateCaptures(Bitboard checkers, int side, int ply) { return generate<false>(checkers, side, ply); }
+
+int countMoves(Bitboard checkers, int side) {
+    if (checkers == 0) return countQuietPosition(side);
+    Move list[MaxMoves];
+    int count = 0;
+    generateEvasions(checkers, ~pinnedPieces(board.kingSquare[side], side ^ 1), side, board.kingSquare[side], list,
+                     count);
+    return count;
+}
 
 int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, Move* list, int& count) {
     const Bitboard own = board.sideBoards[side];
