@@ -253,6 +253,25 @@ int generate(Bitboard checkers, int side, int ply) {
     return 0;
 }
 
+// The squares of a set counted per byte. Adding these lane counts for many sets and taking the
+// total once saves a full count per set; no lane can overflow, as each set adds at most 8 to it
+// and a side has at most 16 pieces.
+inline Bitboard byteCounts(Bitboard b) {
+    b -= (b >> 1) & 0x5555555555555555ULL;
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    return (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+}
+
+// The sum of the byte lanes; the sum must stay below 256 (no position has that many moves).
+inline int laneTotal(Bitboard lanes) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return static_cast<int>((lanes * 0x0101010101010101ULL) >> 56);
+#else
+    const std::uint32_t v = static_cast<std::uint32_t>(lanes) + static_cast<std::uint32_t>(lanes >> 32);
+    return static_cast<int>((v * 0x01010101u) >> 24);
+#endif
+}
+
 // The number of moves generate<true> lists, without writing them: targets are counted by set
 // sizes, pawns of the whole side at once by shifting their set.
 int countQuietPosition(int side) {
@@ -268,6 +287,7 @@ int countQuietPosition(int side) {
     constexpr Bitboard FileA = 0x0101010101010101ULL;
     constexpr Bitboard FileH = FileA << 7;
     int count = 0;
+    Bitboard lanes = 0;
 
     // King steps: the squares covered by enemy pawns, knights and the king go by set operations,
     // the rest by a slider test each. Not in check, the king cannot shadow a line it steps along.
@@ -297,7 +317,7 @@ int countQuietPosition(int side) {
         const Bitboard twice = forward(single & (side == White ? RankMask(2) : RankMask(5)), 8) & empty;
         const Bitboard leftCaps = forward(rest & ~FileA, side == White ? 7 : 9) & enemy;
         const Bitboard rightCaps = forward(rest & ~FileH, side == White ? 9 : 7) & enemy;
-        count += popCount(single) + popCount(twice) + popCount(leftCaps) + popCount(rightCaps);
+        lanes += byteCounts(single) + byteCounts(twice) + byteCounts(leftCaps) + byteCounts(rightCaps);
     }
     if (promoting != 0) {
         const Bitboard single = forward(promoting, 8) & empty;
@@ -320,13 +340,13 @@ int countQuietPosition(int side) {
         count += relativeRank(side, p) == 6 ? 4 * moves : moves;
     }
 
-    for (Bitboard b = free & board.kindBoards[Knight]; b != 0;) count += popCount(knightSteps[popLowestSquare(b)] & notOwn);
+    for (Bitboard b = free & board.kindBoards[Knight]; b != 0;) lanes += byteCounts(knightSteps[popLowestSquare(b)] & notOwn);
     for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
-        count += popCount(bishopAttacks(popLowestSquare(b), occ) & notOwn);
+        lanes += byteCounts(bishopAttacks(popLowestSquare(b), occ) & notOwn);
     }
     for (Bitboard b = free & board.kindBoards[Rook]; b != 0;) {
         const Square r = popLowestSquare(b);
-        count += popCount(rookAttacks(r, occ) & notOwn);
+        lanes += byteCounts(rookAttacks(r, occ) & notOwn);
         if (board.stateFlags & CastlingBits) {
             Move castling[1];
             count += static_cast<int>(appendCastling(r, side, occ, castling) - castling);
@@ -334,16 +354,16 @@ int countQuietPosition(int side) {
     }
     for (Bitboard b = free & board.kindBoards[Queen]; b != 0;) {
         const Square q = popLowestSquare(b);
-        count += popCount((rookAttacks(q, occ) | bishopAttacks(q, occ)) & notOwn);
+        lanes += byteCounts((rookAttacks(q, occ) | bishopAttacks(q, occ)) & notOwn);
     }
 
     const Bitboard sliders = board.kindBoards[Bishop] | board.kindBoards[Rook] | board.kindBoards[Queen];
     for (Bitboard b = pinned & sliders; b != 0;) {
         const Square s = popLowestSquare(b);
         const int dir = sharedLine(k, s);
-        if (pinnedSliderMoves(pieceKindAt(s), dir)) count += popCount(lineAttack(dir, s, occ) & notOwn);
+        if (pinnedSliderMoves(pieceKindAt(s), dir)) lanes += byteCounts(lineAttack(dir, s, occ) & notOwn);
     }
-    return count;
+    return count + laneTotal(lanes);
 }
 
 }  // namespace
