@@ -3,9 +3,103 @@
 #pragma once
 
 #include "board/position.h"
+#include "board/tables.h"
 #include "board/types.h"
 
-void makeMove(Move move, int side);
+namespace makemove_detail {
+
+// The en-passant target of a two-step pawn advance: the origin with the rank moved by one.
+inline constexpr int PassedRankFlip = 0x18;
+inline constexpr int RankBits = 0x38;
+inline constexpr int FileBits = 7;
+// Both castling rights of White, shifted left by one for Black's.
+inline constexpr int WhiteCastlingRights = WhiteKingSide | WhiteQueenSide;
+
+inline std::uint64_t pieceKey(int side, int kind, Square sq) { return zobristKeys[pieceKeyIndex(side, kind, sq)]; }
+
+inline void togglePiece(int side, int kind, Square sq) {
+    board.kindBoards[kind] ^= squareBit[sq];
+    board.sideBoards[side] ^= squareBit[sq];
+    board.positionKey ^= pieceKey(side, kind, sq);
+}
+
+// The rook's move of a castling, given the king's target square.
+inline void castleRook(int side, Square kingTo) {
+    Square rookFrom = 56;
+    Square rookTo = 59;
+    if (kingTo == 6) {
+        rookFrom = 7;
+        rookTo = 5;
+    } else if (kingTo == 2) {
+        rookFrom = 0;
+        rookTo = 3;
+    } else if (kingTo == 62) {
+        rookFrom = 63;
+        rookTo = 61;
+    }
+    const Bitboard rookBits = squareBit[rookFrom] ^ squareBit[rookTo];
+    board.sideBoards[side] ^= rookBits;
+    board.kindBoards[Rook] ^= rookBits;
+    board.positionKey ^= pieceKey(side, Rook, rookFrom) ^ pieceKey(side, Rook, rookTo);
+}
+
+}  // namespace makemove_detail
+
+// Inline, as the search and perft make and take back every move through it.
+inline void makeMove(Move move, int side) {
+    using namespace makemove_detail;
+    const Square from = moveFrom(move);
+    const Square to = moveTo(move);
+    const int kind = movePiece(move);
+    const int captured = moveCaptured(move);
+
+    board.plyClock += PlyClockStep;
+    const Bitboard fromTo = squareBit[from] ^ squareBit[to];
+    board.kindBoards[kind] ^= fromTo;
+    board.sideBoards[side] ^= fromTo;
+    board.positionKey ^= pieceKey(side, kind, from) ^ pieceKey(side, kind, to);
+    board.stateFlags &= CastlingBits;
+
+    if (captured != NoPiece) {
+        Square victim = to;
+        int victimKind = captured;
+        if (captured == EnPassant) {
+            victim = (from & RankBits) | (to & FileBits);
+            victimKind = Pawn;
+        }
+        // Taking a rook on its corner removes its owner's right on that wing.
+        if (captured == Rook && (board.stateFlags & CastlingBits)) board.stateFlags &= castleKeepMask[to];
+        togglePiece(side ^ 1, victimKind, victim);
+        board.plyClock &= PlyIndexMask;
+        board.materialBalance += side == White ? pieceValue[victimKind] : -pieceValue[victimKind];
+    }
+
+    switch (kind) {
+        case Pawn:
+            if (((from ^ to) & 8) == 0) {
+                board.stateFlags |= from ^ PassedRankFlip;
+            } else if ((to & RankBits) == 0 || (to & RankBits) == RankBits) {
+                const int promotion = movePromotion(move);
+                board.kindBoards[Pawn] ^= squareBit[to];
+                board.kindBoards[promotion] ^= squareBit[to];
+                board.positionKey ^= pieceKey(side, Pawn, to) ^ pieceKey(side, promotion, to);
+                const int gain = pieceValue[promotion] - pieceValue[Pawn];
+                board.materialBalance += side == White ? gain : -gain;
+            }
+            board.plyClock &= PlyIndexMask;
+            break;
+        case King:
+            board.kingSquare[side] = board.kingSquare[side] == from ? to : from;
+            board.stateFlags &= ~(WhiteCastlingRights << side);
+            if (((from ^ to) & 3) == 2) castleRook(side, to);
+            break;
+        case Rook:
+            if (board.stateFlags & CastlingBits) board.stateFlags &= castleKeepMask[from];
+            break;
+        default:
+            break;
+    }
+}
 
 // What making a move a second time cannot restore by itself.
 struct MoveUndo {
