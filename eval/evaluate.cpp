@@ -129,14 +129,50 @@ int evaluateSide(int s, int& units) {
     return score;
 }
 
-int evaluate(int side) {
+namespace {
+
+// White's score from scratch: both sides' totals and the king-centre term.
+int whiteScore() {
     int whiteUnits = 0;
     int blackUnits = 0;
     int w = evaluateSide(White, whiteUnits);
     int b = evaluateSide(Black, blackUnits);
-    ++evalCount;
     // Against little material a king belongs in the centre, the more so the less is left.
     if (blackUnits >= 2 && blackUnits <= 5) w += kingCentreBonus[board.kingSquare[White]] * (6 - blackUnits);
     if (whiteUnits >= 2 && whiteUnits <= 5) b += kingCentreBonus[board.kingSquare[Black]] * (6 - whiteUnits);
-    return side == White ? w - b : b - w;
+    return w - b;
+}
+
+// The score depends on the placement alone, so the placement key addresses the cache and the
+// whole key is checked: the slot index stands for the key's low bits, the rest of the key is kept
+// above the score's 16 bits. A score that does not fit them, and a key whose kept bits are all
+// zero (an empty slot's), are never cached.
+constexpr int EvalCacheBits = 16;
+constexpr std::uint64_t EvalCacheMask = (std::uint64_t{1} << EvalCacheBits) - 1;
+constexpr std::uint64_t EvalScoreBits = 0xFFFF;
+static_assert(EvalCacheBits >= 16, "the kept key bits must lie above the score's");
+std::uint64_t evalCache[std::uint64_t{1} << EvalCacheBits];
+
+}  // namespace
+
+int evaluatePlain(int side) {
+    const int white = whiteScore();
+    return side == White ? white : -white;
+}
+
+int evaluate(int side) {
+    ++evalCount;
+    const std::uint64_t key = board.positionKey;
+    std::uint64_t& slot = evalCache[key & EvalCacheMask];
+    const std::uint64_t kept = key & ~EvalCacheMask;
+    int white;
+    if (((slot ^ key) & ~EvalCacheMask) == 0 && kept != 0) {
+        white = static_cast<std::int16_t>(slot & EvalScoreBits);
+    } else {
+        white = whiteScore();
+        if (white >= INT16_MIN && white <= INT16_MAX && kept != 0) {
+            slot = kept | (static_cast<std::uint64_t>(white) & EvalScoreBits);
+        }
+    }
+    return side == White ? white : -white;
 }
