@@ -63,6 +63,7 @@ inline constexpr int KeyHistorySize = 2048;
 // Key table layout: piece keys, state keys by side to move, depth keys.
 constexpr int pieceKeyIndex(int side, int kind, Square sq) { return sq | kind << 6 | side << 9; }
 constexpr int stateKeyIndex(int side, int flags) { return 0x400 | flags | side << 11; }
+constexpr int depthKeyIndex(int depth, int side) { return 0x800 + 2 * depth + side; }
 
 // The piece letter c as a kind; sets side for a known letter, leaves it alone otherwise.
 constexpr int lookupPieceLetter(int c, int& side) {
