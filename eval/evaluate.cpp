@@ -17,13 +17,6 @@ inline constexpr int UnsupportedPawnPenalty = 33;
 inline constexpr int BishopMobilityWeight = 8;
 inline constexpr int RookMobilityWeight = 4;
 
-inline Bitboard diagonalAttacks(Square q, Bitboard occ) {
-    return lineAttack(Diagonal, q, occ) | lineAttack(AntiDiagonal, q, occ);
-}
-inline Bitboard orthogonalAttacks(Square q, Bitboard occ) {
-    return lineAttack(Rank, q, occ) | lineAttack(File, q, occ);
-}
-
 // Most zone and defence sets are empty; skipping the count for them is cheaper than counting.
 inline int countSquares(Bitboard b) { return b != 0 ? popCount(b) : 0; }
 
@@ -82,7 +75,7 @@ int evaluateSide(int s, int& units) {
     while (set != 0) {
         const Square q = popLowestSquare(set);
         pieceUnits += 4;
-        const Bitboard a = diagonalAttacks(q, throughKing) | orthogonalAttacks(q, throughKing);
+        const Bitboard a = bishopAttacks(q, throughKing) | rookAttacks(q, throughKing);
         score += KingZoneWeight * countSquares(a & zone) + popCount(a);
     }
 
@@ -92,7 +85,7 @@ int evaluateSide(int s, int& units) {
     while (set != 0) {
         const Square q = popLowestSquare(set);
         ++pieceUnits;
-        const Bitboard a = diagonalAttacks(q, bishopOcc);
+        const Bitboard a = bishopAttacks(q, bishopOcc);
         score += KingZoneWeight * countSquares(a & zone) + BishopMobilityWeight * popCount(a);
     }
 
@@ -103,7 +96,7 @@ int evaluateSide(int s, int& units) {
     while (set != 0) {
         const Square q = popLowestSquare(set);
         pieceUnits += 2;
-        const Bitboard a = orthogonalAttacks(q, rookOcc);
+        const Bitboard a = rookAttacks(q, rookOcc);
         score += KingZoneWeight * countSquares(a & zone) + RookMobilityWeight * popCount(a);
     }
 
@@ -116,8 +109,8 @@ int evaluateSide(int s, int& units) {
         const bool orthogonalMover = (bit & board.kindBoards[Bishop]) == 0;
         pieceUnits += (bit & queens) != 0 ? 4 : diagonalMover ? 1 : 2;
         Bitboard a = 0;
-        if (diagonalMover) a |= diagonalAttacks(q, throughQueens);
-        if (orthogonalMover) a |= orthogonalAttacks(q, throughQueens);
+        if (diagonalMover) a |= bishopAttacks(q, throughQueens);
+        if (orthogonalMover) a |= rookAttacks(q, throughQueens);
         score += KingZoneWeight * countSquares(a & zone);
         const int pinLine = sharedLine(q, ownKing);
         const bool movesAlong = pinLine == Rank || pinLine == File ? orthogonalMover : diagonalMover;

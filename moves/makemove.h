@@ -25,17 +25,17 @@ inline void togglePiece(int side, int kind, Square sq) {
 
 // The rook's move of a castling, given the king's target square.
 inline void castleRook(int side, Square kingTo) {
-    Square rookFrom = 56;
-    Square rookTo = 59;
-    if (kingTo == 6) {
-        rookFrom = 7;
-        rookTo = 5;
-    } else if (kingTo == 2) {
-        rookFrom = 0;
-        rookTo = 3;
-    } else if (kingTo == 62) {
-        rookFrom = 63;
-        rookTo = 61;
+    Square rookFrom = A8;
+    Square rookTo = D8;
+    if (kingTo == G1) {
+        rookFrom = H1;
+        rookTo = F1;
+    } else if (kingTo == C1) {
+        rookFrom = A1;
+        rookTo = D1;
+    } else if (kingTo == G8) {
+        rookFrom = H8;
+        rookTo = F8;
     }
     const Bitboard rookBits = squareBit[rookFrom] ^ squareBit[rookTo];
     board.sideBoards[side] ^= rookBits;

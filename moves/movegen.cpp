@@ -54,7 +54,7 @@ Bitboard pawnPushes(int side, Square p, Bitboard occ) {
 bool enPassantExposesKing(Square p, Square target, Square k, Bitboard occ, Bitboard enemy) {
     const Bitboard without = occ ^ squareBit[target ^ 8];
     const Bitboard r = lineAttack(Rank, p, without) & without;
-    return (r & squareBit[k]) != 0 && (r & enemy & (board.kindBoards[Rook] | board.kindBoards[Queen])) != 0;
+    return (r & squareBit[k]) != 0 && (r & enemy & rooksAndQueens()) != 0;
 }
 
 // Captures of a pawn pinned on a diagonal: only along the pin, en passant included when the
@@ -75,35 +75,23 @@ Move* appendCastling(Square rook, int side, Bitboard occ, Move* out) {
     const int flags = board.stateFlags;
     const Bitboard freeFromRook = lineAttack(Rank, rook, occ) & ~occ;
     if (side == White) {
-        if (rook == 7 && (flags & WhiteKingSide) && (freeFromRook & squareBit[5]) && !isAttacked(5, White) &&
-            !isAttacked(6, White)) {
-            *out++ = base(King, 4, White) | 6 << 6;
-        } else if (rook == 0 && (flags & WhiteQueenSide) && (freeFromRook & squareBit[3]) && !isAttacked(3, White) &&
-                   !isAttacked(2, White)) {
-            *out++ = base(King, 4, White) | 2 << 6;
+        if (rook == H1 && (flags & WhiteKingSide) && (freeFromRook & squareBit[F1]) && !isAttacked(F1, White) &&
+            !isAttacked(G1, White)) {
+            *out++ = base(King, E1, White) | G1 << 6;
+        } else if (rook == A1 && (flags & WhiteQueenSide) && (freeFromRook & squareBit[D1]) &&
+                   !isAttacked(D1, White) && !isAttacked(C1, White)) {
+            *out++ = base(King, E1, White) | C1 << 6;
         }
     } else {
-        if (rook == 63 && (flags & BlackKingSide) && (freeFromRook & squareBit[61]) && !isAttacked(61, Black) &&
-            !isAttacked(62, Black)) {
-            *out++ = base(King, 60, Black) | 62 << 6;
-        } else if (rook == 56 && (flags & BlackQueenSide) && (freeFromRook & squareBit[59]) &&
-                   !isAttacked(59, Black) && !isAttacked(58, Black)) {
-            *out++ = base(King, 60, Black) | 58 << 6;
+        if (rook == H8 && (flags & BlackKingSide) && (freeFromRook & squareBit[F8]) && !isAttacked(F8, Black) &&
+            !isAttacked(G8, Black)) {
+            *out++ = base(King, E8, Black) | G8 << 6;
+        } else if (rook == A8 && (flags & BlackQueenSide) && (freeFromRook & squareBit[D8]) &&
+                   !isAttacked(D8, Black) && !isAttacked(C8, Black)) {
+            *out++ = base(King, E8, Black) | C8 << 6;
         }
     }
     return out;
-}
-
-// Attack test for a king square with a given occupancy (the king itself taken off).
-bool attackedThrough(Square t, int side, Bitboard occ) {
-    const Bitboard enemy = board.sideBoards[side ^ 1];
-    if (pawnCaptures[side][t] & enemy & board.kindBoards[Pawn]) return true;
-    if (knightSteps[t] & enemy & board.kindBoards[Knight]) return true;
-    if (kingSteps[t] & enemy & board.kindBoards[King]) return true;
-    const Bitboard straight = enemy & (board.kindBoards[Rook] | board.kindBoards[Queen]);
-    if ((lineAttack(Rank, t, occ) | lineAttack(File, t, occ)) & straight) return true;
-    const Bitboard diagonal = enemy & (board.kindBoards[Bishop] | board.kindBoards[Queen]);
-    return ((lineAttack(Diagonal, t, occ) | lineAttack(AntiDiagonal, t, occ)) & diagonal) != 0;
 }
 
 template <bool AllMoves>
@@ -299,11 +287,9 @@ int countQuietPosition(int side) {
     for (Bitboard b = enemy & board.kindBoards[Knight]; b != 0 && kingTargets != 0;) {
         kingTargets &= ~knightSteps[popLowestSquare(b)];
     }
-    const Bitboard straight = enemy & (board.kindBoards[Rook] | board.kindBoards[Queen]);
-    const Bitboard diagonal = enemy & (board.kindBoards[Bishop] | board.kindBoards[Queen]);
     for (Bitboard b = kingTargets; b != 0;) {
         const Square t = popLowestSquare(b);
-        if ((straight & rookAttacks(t, occ)) == 0 && (diagonal & bishopAttacks(t, occ)) == 0) ++count;
+        if (((orthogonalSlidersTo(t, occ) | diagonalSlidersTo(t, occ)) & enemy) == 0) ++count;
     }
 
     // Free pawns: pushes and captures of the whole set by shifts; the seventh rank promotes to four.
@@ -418,11 +404,11 @@ int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, 
     const Move kingBase = base(King, k, side);
     for (Bitboard b = kingSteps[k] & enemy; b != 0;) {
         const Square t = popLowestSquare(b);
-        if (!attackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6 | pieceKindAt(t) << 19;
+        if (!isAttackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6 | pieceKindAt(t) << 19;
     }
     for (Bitboard b = kingSteps[k] & ~withoutKing; b != 0;) {
         const Square t = popLowestSquare(b);
-        if (!attackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6;
+        if (!isAttackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6;
     }
     if (checkerCount > 1) return checkerCount;
 
@@ -448,10 +434,9 @@ int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, 
     const Bitboard movable = notPinned & own;
     for (Bitboard between = lineAttack(dir, k, occ) & lineAttack(dir, x, occ) & ~occ; between != 0;) {
         const Square b = popLowestSquare(between);
-        const Bitboard blockers = ((bishopAttacks(b, occ) & (board.kindBoards[Bishop] | board.kindBoards[Queen])) |
-                                   (rookAttacks(b, occ) & (board.kindBoards[Rook] | board.kindBoards[Queen])) |
-                                   (knightSteps[b] & board.kindBoards[Knight])) &
-                                  movable;
+        const Bitboard blockers =
+            (diagonalSlidersTo(b, occ) | orthogonalSlidersTo(b, occ) | (knightSteps[b] & board.kindBoards[Knight])) &
+            movable;
         for (Bitboard f = blockers; f != 0;) {
             const Square from = popLowestSquare(f);
             list[count++] = base(pieceKindAt(from), from, side) | b << 6;

@@ -137,5 +137,5 @@ void clearHashTables() {
 // The state key is always the White-to-move one; the side enters through the depth key.
 std::uint64_t boundKey(int side, int depth) {
     return board.positionKey ^ zobristKeys[stateKeyIndex(White, board.stateFlags)] ^
-           zobristKeys[depthKeyIndex(depth, side)];
+           zobristKeys[depthKeyIndex(side, depth)];
 }

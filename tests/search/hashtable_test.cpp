@@ -127,7 +127,7 @@ TEST_F(HashTableTest, BoundKeyTakesDepthAndSideThroughTheDepthKeys) {
     for (int depth = 0; depth < 64; ++depth) {
         for (int side : {White, Black}) {
             const std::uint64_t expected = board.positionKey ^ zobristKeys[0x400 + board.stateFlags] ^
-                                           zobristKeys[depthKeyIndex(depth, side)];
+                                           zobristKeys[depthKeyIndex(side, depth)];
             EXPECT_EQ(boundKey(side, depth), expected) << depth << " " << side;
         }
     }
