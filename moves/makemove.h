@@ -101,6 +101,51 @@ inline void makeMove(Move move, int side) {
     }
 }
 
+// The placement key and stateFlags that making the move would leave, without making it; for
+// fetching a child's table slots early.
+struct KeysAfterMove {
+    std::uint64_t positionKey;
+    int stateFlags;
+};
+
+inline KeysAfterMove keysAfterMove(Move move, int side) {
+    using namespace makemove_detail;
+    const Square from = moveFrom(move);
+    const Square to = moveTo(move);
+    const int kind = movePiece(move);
+    const int captured = moveCaptured(move);
+    std::uint64_t key = board.positionKey ^ pieceKey(side, kind, from) ^ pieceKey(side, kind, to);
+    int flags = board.stateFlags & CastlingBits;
+    if (captured != NoPiece) {
+        if (captured == EnPassant) {
+            key ^= pieceKey(side ^ 1, Pawn, (from & RankBits) | (to & FileBits));
+        } else {
+            key ^= pieceKey(side ^ 1, captured, to);
+            if (captured == Rook) flags &= castleKeepMask[to];
+        }
+    }
+    switch (kind) {
+        case Pawn:
+            if (((from ^ to) & 8) == 0) {
+                flags |= from ^ PassedRankFlip;
+            } else if (movePromotion(move) != 0) {
+                key ^= pieceKey(side, Pawn, to) ^ pieceKey(side, movePromotion(move), to);
+            }
+            break;
+        case King:
+            flags &= ~(WhiteCastlingRights << side);
+            if (((from ^ to) & 3) == 2) {
+                const Square rookFrom = to == G1 ? H1 : to == C1 ? A1 : to == G8 ? H8 : A8;
+                const Square rookTo = to == G1 ? F1 : to == C1 ? D1 : to == G8 ? F8 : D8;
+                key ^= pieceKey(side, Rook, rookFrom) ^ pieceKey(side, Rook, rookTo);
+            }
+            break;
+        case Rook: flags &= castleKeepMask[from]; break;
+        default: break;
+    }
+    return KeysAfterMove{key, flags};
+}
+
 // What making a move a second time cannot restore by itself.
 struct MoveUndo {
     int stateFlags;
