@@ -7,7 +7,7 @@ struct GameSettings {
     int maxDepth = 32;
     int timeLeft = 30000;  // the engine's clock in centiseconds
     int movesPerControl = 0;  // 0 or less: no fixed number of moves per time control
-    int incrementSeconds = 0;
+    int incrementMs = 0;  // added to the clock after each move
     int ponderEnabled = 0;
     int postEnabled = 1;
 };
@@ -18,5 +18,5 @@ extern GameSettings settings;
 // arithmetic never overflows: a clock of about 124 days, increments of about 12 days.
 inline constexpr int MaxClockCs = 1 << 30;
 inline constexpr int MaxMovesPerControl = 1 << 16;
-inline constexpr int MaxIncrementSeconds = 1 << 20;
+inline constexpr int MaxIncrementMs = 1000 << 20;
 inline constexpr int MaxDepthSetting = 1 << 16;

@@ -26,7 +26,7 @@ int isListed(Move move, int ply) {
 
 TimeLimits gameClockLimits(int pondering) {
     const std::int64_t budget = pondering ? PonderBudgetCs : settings.timeLeft;
-    return computeTimeLimits(budget, settings.movesPerControl, settings.incrementSeconds, board.plyClock);
+    return computeTimeLimits(budget, settings.movesPerControl, settings.incrementMs, board.plyClock);
 }
 
 int chooseMove(const ThinkRequest& request, ThinkResult& result) {

@@ -10,6 +10,6 @@ struct TimeLimits {
 
 // The budget is the side's remaining clock in centiseconds. With a number of moves per time
 // control the budget is shared among the moves left in the control (plus one), else among 32; the
-// increment is added whole. The hard limit is a fifth of the clock, or three tenths with an
-// increment.
-TimeLimits computeTimeLimits(std::int64_t budgetCs, int movesPerControl, int incrementSeconds, int plyClock);
+// increment (in milliseconds) is added whole. The hard limit is a fifth of the clock, or three
+// tenths with an increment.
+TimeLimits computeTimeLimits(std::int64_t budgetCs, int movesPerControl, int incrementMs, int plyClock);

@@ -180,9 +180,11 @@ int executeCommand(char* line) {
             // and not used, since the clock comes with every "time".
             const char* text = argumentAt(line, 6);
             int baseTime = 0;
+            int seconds = 0;
             if (readInteger(text, -MaxMovesPerControl, MaxMovesPerControl, settings.movesPerControl) &&
-                readInteger(text, -MaxClockCs, MaxClockCs, baseTime)) {
-                readInteger(text, -MaxIncrementSeconds, MaxIncrementSeconds, settings.incrementSeconds);
+                readInteger(text, -MaxClockCs, MaxClockCs, baseTime) &&
+                readInteger(text, -MaxIncrementMs / 1000, MaxIncrementMs / 1000, seconds)) {
+                settings.incrementMs = seconds * 1000;
             }
             return -1;
         }

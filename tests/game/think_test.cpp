@@ -16,7 +16,7 @@ TEST(TimeLimitTest, BudgetMovesToGoAndIncrement) {
     struct Case {
         std::int64_t budgetCs;
         int perControl;
-        int increment;
+        int incrementMs;
         int plyClock;
         std::uint64_t soft;
         std::uint64_t hard;
@@ -25,21 +25,22 @@ TEST(TimeLimitTest, BudgetMovesToGoAndIncrement) {
     const Case cases[] = {
         {30000, 0, 0, 0, 30000 * 10 / 32, 30000 * 2, "no moves per control: 32 to go"},
         {30000, 40, 0, 0, 30000 * 10 / 41, 30000 * 2, "first move of 40: 41 to go"},
-        {30000, 0, 2, 0, 30000 * 10 / 32 + 2 * 1000, 30000 * 3, "increment"},
+        {30000, 0, 2000, 0, 30000 * 10 / 32 + 2 * 1000, 30000 * 3, "increment"},
+        {30000, 0, 200, 0, 30000 * 10 / 32 + 200, 30000 * 3, "a fraction of a second"},
         {30000, 40, 0, 78, 30000 * 10 / 2, 30000 * 2, "fortieth move: 2 to go"},
         {30000, 40, 0, 79, 30000 * 10 / 2, 30000 * 2, "fortieth move, Black"},
         {30000, 40, 0, 80, 30000 * 10 / 41, 30000 * 2, "forty-first move: 41 again"},
         {30000, 40, 0, 78 | 37 << 11, 30000 * 10 / 2, 30000 * 2, "the fifty clock plays no part"},
         {99999999, 0, 0, 0, 99999999LL * 10 / 32, 99999999LL * 2, "the ponder budget"},
-        {0, 0, 5, 0, 5000, 0, "an empty clock"},
+        {0, 0, 5000, 0, 5000, 0, "an empty clock"},
         {-250, 0, 0, 0, 0, 0, "a clock that has run out"},
-        {-250, 0, 3, 0, 3000, 0, "a clock that has run out, with increment"},
+        {-250, 0, 3000, 0, 3000, 0, "a clock that has run out, with increment"},
         {30000, 2147483647, 0, 0, 0, 30000 * 2, "moves per control at the end of the int range"},
-        {2147483647, 0, 2147483647, 0, 2147483647LL * 10 / 32 + 2147483647LL * 1000, 2147483647LL * 3,
+        {2147483647, 0, 2147483647, 0, 2147483647LL * 10 / 32 + 2147483647LL, 2147483647LL * 3,
          "clock and increment at the end of the int range"},
     };
     for (const Case& c : cases) {
-        const TimeLimits limits = computeTimeLimits(c.budgetCs, c.perControl, c.increment, c.plyClock);
+        const TimeLimits limits = computeTimeLimits(c.budgetCs, c.perControl, c.incrementMs, c.plyClock);
         EXPECT_EQ(limits.softMs, c.soft) << c.what;
         EXPECT_EQ(limits.hardMs, c.hard) << c.what;
     }

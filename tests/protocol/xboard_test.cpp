@@ -84,10 +84,10 @@ TEST_F(XboardTest, SettingsAreParsed) {
         {"time 4500\n", &settings.timeLeft, 30000, 4500},
         {"time\n", &settings.timeLeft, 30000, 30000},
         {"level 40 5 0\n", &settings.movesPerControl, 0, 40},
-        {"level 40 5 0\n", &settings.incrementSeconds, 7, 0},
-        {"level 0 2 12\n", &settings.incrementSeconds, 0, 12},
+        {"level 40 5 0\n", &settings.incrementMs, 7000, 0},
+        {"level 0 2 12\n", &settings.incrementMs, 0, 12000},
         {"level 40 5:30 0\n", &settings.movesPerControl, 0, 40},
-        {"level 40 5:30 0\n", &settings.incrementSeconds, 7, 7},
+        {"level 40 5:30 0\n", &settings.incrementMs, 7000, 7000},
         {"level\n", &settings.movesPerControl, 9, 9},
         {"hard\n", &settings.ponderEnabled, 0, 1},
         {"easy\n", &settings.ponderEnabled, 1, 0},
@@ -96,7 +96,7 @@ TEST_F(XboardTest, SettingsAreParsed) {
         // Numbers beyond what the time arithmetic holds are held to its range.
         {"level 2147483647 0 0\n", &settings.movesPerControl, 0, MaxMovesPerControl},
         {"level -99999999999999999999 0 0\n", &settings.movesPerControl, 0, -MaxMovesPerControl},
-        {"level 40 0 99999999999\n", &settings.incrementSeconds, 0, MaxIncrementSeconds},
+        {"level 40 0 99999999999\n", &settings.incrementMs, 0, MaxIncrementMs},
         {"time 99999999999\n", &settings.timeLeft, 30000, MaxClockCs},
         {"time -2147483648\n", &settings.timeLeft, 30000, -MaxClockCs},
         {"sd 4294967302\n", &settings.maxDepth, 32, MaxDepthSetting},
@@ -118,7 +118,7 @@ TEST_F(XboardTest, LevelMatchesByItsFirstFourLetters) {
     EXPECT_EQ(reply.code, -1);
     EXPECT_EQ(reply.out, "");
     EXPECT_EQ(settings.movesPerControl, 2);
-    EXPECT_EQ(settings.incrementSeconds, 0);
+    EXPECT_EQ(settings.incrementMs, 0);
 }
 
 TEST_F(XboardTest, GoTakesTheSideToMove) {
