@@ -11,11 +11,30 @@
 
 GameRecord game;
 
+namespace {
+
+// The book matched the game before its last move was taken back only as far as pruning goes:
+// games that a later move dropped may fit again. The record holds every move of a game from the
+// start position for as long as the book's lines last.
+void followBookAfterTakeBack() {
+    const int plies = game.length;
+    if (!game.fromStart || plies >= BookPlies) {
+        book.bookInUse = 0;
+        return;
+    }
+    Move line[BookPlies];
+    for (int i = 0; i < plies; ++i) line[i] = game.moves[(game.next - plies + i + GameRecordPlies) % GameRecordPlies];
+    matchBookToLine(line, plies);
+}
+
+}  // namespace
+
 int setUpGame(const char* fen) {
     setPosition(fen);
     book.bookInUse = 0;  // a set-up position never uses the book
     game.length = 0;
     game.next = 0;
+    game.fromStart = 0;
     game.positionPlayable = positionIsPlayable();
     return game.positionPlayable;
 }
@@ -25,6 +44,7 @@ void startNewGame(const char* bookPath, BookTextHook unresolved) {
     loadBookFrom(bookPath, unresolved);
     const int bookInUse = book.bookInUse;
     setUpGame(StartPositionFen);
+    game.fromStart = 1;
     book.bookInUse = bookInUse;
 }
 
@@ -66,6 +86,7 @@ int takeBackGameMove() {
     --game.length;
     board.sideToMove ^= 1;
     takeBack(game.moves[game.next], board.sideToMove, game.undo[game.next]);
+    followBookAfterTakeBack();
     return 1;
 }
 

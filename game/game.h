@@ -25,6 +25,7 @@ inline constexpr int GameRecordPlies = KeyHistorySize;
 
 struct GameRecord {
     int positionPlayable = 1;  // 0 after a set-up the engine refuses to play from
+    int fromStart = 0;         // the game began at the start position of a new game, not a set-up
     int length = 0;            // moves that can be taken back
     int next = 0;              // the slot of the next move
     Move moves[GameRecordPlies];
@@ -47,7 +48,8 @@ int playGameMove(Move move);
 
 // Takes back the last move of the game, the position and the repetition history exactly as they
 // were before it. Returns 0 when there is no move to take back (the start of the game, or the
-// set-up position), else 1.
+// set-up position), else 1. In a game from the start position the book then follows the moves
+// that stand, within its plies; otherwise it stays off.
 int takeBackGameMove();
 
 // The result line for a game-ending code, such as "0-1 {Black mates}"; null for GameGoesOn.
