@@ -86,15 +86,16 @@ void takeBackMoves(int count) {
     positionChanged();
 }
 
-// The book's moves for the position, one per line after a blank, and an empty line.
+// The book's moves for the position, one per line after a blank, and an empty line. Some text
+// always comes: xboard takes every line that starts with a blank for book text until one does not,
+// and would otherwise gather the next thinking lines into its book window.
 void printBookMoves() {
     const int plyClock = live.kind != NoSearch ? live.rootPlyClock : board.plyClock;
     const int ply = plyIndexOf(plyClock);
-    if (!book.bookInUse || ply >= BookPlies) return;
     Move moves[BookGames];
     int games[BookGames];
     int distinct = 0;
-    for (int g = 0; g < BookGames; ++g) {
+    for (int g = 0; book.bookInUse && ply < BookPlies && g < BookGames; ++g) {
         if (book.bookGameSide[g] == NoEngineGame || book.bookMoves[g][ply] == 0) continue;
         int k = 0;
         while (k < distinct && moves[k] != book.bookMoves[g][ply]) ++k;
@@ -104,7 +105,7 @@ void printBookMoves() {
         }
         ++games[k];
     }
-    if (distinct == 0) return;
+    if (distinct == 0) std::printf(" no book move\n");
     for (int k = 0; k < distinct; ++k) {
         char text[6];
         std::printf(" %s %d %s\n", moveText(moves[k], text), games[k], games[k] == 1 ? "game" : "games");

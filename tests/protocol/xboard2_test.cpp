@@ -433,7 +433,7 @@ TEST_F(Protocol2Test, HintsAndBookMoves) {
     run("e2e4");
     EXPECT_EQ(run("bk"), " e7e5 1 game\n c7c5 1 game\n\n");
     run("d7d6");
-    EXPECT_EQ(run("bk"), "");
+    EXPECT_EQ(run("bk"), " no book move\n\n");
     // Out of the book: a short search suggests a legal move.
     std::smatch m;
     const std::string searched = run("hint");
@@ -447,6 +447,7 @@ TEST_F(Protocol2Test, HintsAndBookMoves) {
     // No legal move, no hint.
     run("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
     EXPECT_EQ(run("hint"), "");
+    EXPECT_EQ(run("bk"), " no book move\n\n");
 }
 
 // A set-up the engine cannot play is refused in a form front ends show or pass over (the text
