@@ -38,6 +38,13 @@ extern GameRecord game;
 // Returns whether the engine can play from it (game.positionPlayable).
 int setUpGame(const char* fen);
 
+// The moves, at most two, that lead from the game's position to the position of a FEN text: 0
+// when it is the game's position, 1 or 2 when that many legal moves reach it (written to moves),
+// -1 when it is neither or either position is one the engine cannot play. The placement, the side
+// to move and the castling rights must be the same, and the en-passant target too where a capture
+// could use it. Changes nothing.
+int movesToPosition(const char* fen, Move (&moves)[2]);
+
 // A new game from the start position, the book read again from bookPath (null or unreadable: no
 // book); unresolved hears of book texts that name no legal move.
 void startNewGame(const char* bookPath, BookTextHook unresolved);

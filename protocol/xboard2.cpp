@@ -130,10 +130,19 @@ int onNew(const char*, const char*) {
     return -1;
 }
 
+// A position that follows from the game's by a move or two continues the game with them, so that
+// the game record and the history stay and a take-back can go back through them: front ends that
+// play some moves themselves (PyChess from its own book) pass them on as a set-up.
 int onSetboard(const char* args, const char*) {
-    if (!setUpGame(args)) std::printf("tellusererror Illegal position: %s\n", args);
+    Move moves[2];
+    const int count = movesToPosition(args, moves);
+    int code = GameGoesOn;
+    for (int i = 0; i < count; ++i) code = playGameMove(moves[i]);
+    if (count < 0 && !setUpGame(args)) std::printf("tellusererror Illegal position: %s\n", args);
+    printResult(code);
     xboard2.ponderPending = 0;
     positionChanged();
+    xboard2.gameEnded = code != GameGoesOn;
     return -1;
 }
 

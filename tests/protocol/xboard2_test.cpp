@@ -450,6 +450,27 @@ TEST_F(Protocol2Test, HintsAndBookMoves) {
     EXPECT_EQ(run("bk"), " no book move\n\n");
 }
 
+// A set-up that follows from the game by a move or two continues the game, and a take-back goes
+// back through those moves; any other set-up starts afresh.
+TEST_F(Protocol2Test, SetUpsThatContinueTheGame) {
+    run("force");
+    run("e2e4");
+    const std::uint64_t afterE4 = searchKey();
+    EXPECT_EQ(run("setboard rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"), "");
+    EXPECT_EQ(game.length, 2);
+    EXPECT_EQ(run("setboard rnbqkbnr/pp2pppp/3p4/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3"), "");
+    EXPECT_EQ(game.length, 4);
+    EXPECT_EQ(game.fromStart, 1);
+    run("undo");
+    run("undo");
+    run("undo");
+    EXPECT_EQ(searchKey(), afterE4);
+    EXPECT_EQ(run("setboard 6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1"), "");
+    EXPECT_EQ(game.length, 0);
+    EXPECT_EQ(run("setboard 3Q2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 1 1"), "1-0 {White mates}\n");
+    EXPECT_EQ(game.length, 1);
+}
+
 // A set-up the engine cannot play is refused in a form front ends show or pass over (the text
 // holds the position); moves are then illegal and the engine does not think.
 TEST_F(Protocol2Test, UnplayableSetUp) {
