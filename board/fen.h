@@ -1,7 +1,7 @@
 // Setting up a position from FEN text, and checking that a set-up position is playable.
 #pragma once
 
-inline constexpr const char* StartPositionFen = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+inline constexpr const char* StartPositionFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Replaces the whole position by the one the text describes. Lenient: never fails, keeps every
 // square inside the board, and drops castling rights or an en-passant target that the placement
