@@ -12,6 +12,7 @@
 #include "board/tables.h"
 #include "protocol/book.h"
 #include "protocol/movetext.h"
+#include "protocol/options.h"
 #include "protocol/platform.h"
 #include "search/hashtable.h"
 #include "search/think.h"
@@ -153,15 +154,17 @@ void startEngine(int argc, char** argv) {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::signal(SIGINT, SIG_IGN);  // front ends send it to interrupt; the protocol has "?" for that
 
+    // Before the tables are built, so that --help and a mistyped option answer at once.
+    const EngineOptions options = readEngineOptions(argc, argv);
     buildStaticTables();
     clearHashTables();
     loadBook();
 
-    if (argc > 1 && std::strncmp(argv[1], "-sd", 3) == 0) {
+    if (options.fixedDepth) {
         timeLeft = 99999999;
-        if (argc > 2) std::sscanf(argv[2], "%d", &maxDepth);
-        if (argc > 3) {
-            setUpPosition(argv[3]);
+        if (options.depth >= 0) maxDepth = options.depth;
+        if (options.fen[0] != '\0') {
+            setUpPosition(options.fen);
             engineSide = -1;
         }
     }
