@@ -9,6 +9,7 @@
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "protocol/bookfile.h"
 #include "protocol/driver.h"
 #include "protocol/movetext.h"
 #include "search/search.h"
@@ -175,7 +176,7 @@ void loadBookFrom(const char* path) {
     engineSide = Black;
 }
 
-void loadBook() { loadBookFrom("kesbook.pgn"); }
+void loadBook() { loadBookFrom(engineBookFile()); }
 
 void chooseBookMove() {
     pvTable[0][0] = 0;

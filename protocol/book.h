@@ -1,4 +1,4 @@
-// The opening book read from kesbook.pgn.
+// The opening book, read from the file protocol/bookfile.h chooses.
 #pragma once
 
 #include "board/types.h"
@@ -11,6 +11,7 @@ extern int bookMoves[BookGames][BookPlies];
 extern int bookGameCount[2];
 extern int bookInUse;
 
+// Reads the engine's book file again (kesbook.pgn in the working directory unless another was chosen).
 void loadBook();
 // The same from another file (tests); a file that cannot be read leaves the book empty.
 void loadBookFrom(const char* path);

@@ -11,6 +11,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "protocol/book.h"
+#include "protocol/bookfile.h"
 #include "protocol/movetext.h"
 #include "protocol/options.h"
 #include "protocol/platform.h"
@@ -158,6 +159,7 @@ void startEngine(int argc, char** argv) {
     const EngineOptions options = readEngineOptions(argc, argv);
     buildStaticTables();
     clearHashTables();
+    if (!selectEngineBook(options.bookFile, programNameOf(argc > 0 ? argv[0] : nullptr))) std::exit(2);
     loadBook();
 
     if (options.fixedDepth) {
