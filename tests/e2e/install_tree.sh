@@ -29,6 +29,17 @@ done
 expect_file "$work/prefix/share/games/plugins/xboard/$program.eng" "plugin spec 0.0\n$program\nchess\n" \
   "the plugin file names the program as xboard starts it"
 cmp -s "$work/prefix/share/kestrove/kesbook.pgn" "$here/../../kesbook.pgn" || fail "the installed book is the shipped one"
+# The manual page's FILES are the package's paths below /usr: each is installed below the prefix.
+if command -v man >/dev/null; then
+  MANWIDTH=200 man -l "$work/prefix/$man_page" 2>/dev/null | sed -n '/^FILES$/,/^EXIT STATUS$/p' |
+    grep -oE '/usr/[^ ,]+' >files.txt
+  [ "$(wc -l <files.txt)" -ge 6 ] || { fail "the manual page lists the installed files"; cat files.txt; }
+  while read -r file; do
+    [ -e "$work/prefix/${file#/usr/}" ] || fail "the manual page lists $file, which is not installed"
+  done <files.txt
+elif [ -n "${CI:-}" ]; then
+  fail "man is not installed"
+fi
 "$work/prefix/libexec/kestrove/perft" 3 >perft.txt 2>&1
 expect_match perft.txt '^Nodes: 8902$' "the installed perft runs"
 
