@@ -58,7 +58,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTROVE_INSTALL_DOC
 # The Debian package. Its files go below /usr; dpkg-shlibdeps works out the library dependencies.
 set(KESTROVE_PACKAGE_MAINTAINER "Kestrove developers <kestrove@localhost>" CACHE STRING
   "Maintainer field of the Debian package")
-set(CPACK_GENERATOR DEB)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_PACKAGE_NAME kestrove)
 set(CPACK_PACKAGE_VERSION ${KESTROVE_VERSION})
 set(CPACK_PACKAGE_VENDOR Kestrove)
@@ -75,5 +79,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package is for the program's architecture, not the build machine's: the 32-bit x86 build
+# makes an i386 package.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xboard | pychess | scid | chessx | gnome-chess")
 include(CPack)
