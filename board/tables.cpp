@@ -1,7 +1,5 @@
 #include "board/tables.h"
 
-unsigned char lowBitIndex[65536];
-unsigned char bitCount16[65536];
 std::uint64_t zobristKeys[4096];
 Bitboard squareBit[64];
 Bitboard diagonalMask[64];
@@ -155,17 +153,6 @@ template void buildLineTablesWith<IndexRules64>(Bitboard (*)[64][128], Bitboard 
 template void buildLineTablesWith<IndexRules32>(Bitboard (*)[64][128], Bitboard (*)[64][128]);
 
 void buildStaticTables() {
-    lowBitIndex[0] = 255;
-    for (int v = 1; v < 65536; ++v) {
-        int i = 0;
-        while (((v >> i) & 1) == 0) ++i;
-        lowBitIndex[v] = static_cast<unsigned char>(i);
-    }
-    for (int v = 0; v < 65536; ++v) {
-        int n = 0;
-        for (int x = v; x != 0; x &= x - 1) ++n;
-        bitCount16[v] = static_cast<unsigned char>(n);
-    }
     KeyGenerator generator;
     for (auto& key : zobristKeys) {
         const std::uint64_t high = nextKeyWord(generator);
@@ -176,11 +163,11 @@ void buildStaticTables() {
         diagonalMask[s] = lineScan(Diagonal, s, 0, FreeSquares) | squareBit[s];
         antiDiagonalMask[s] = lineScan(AntiDiagonal, s, 0, FreeSquares) | squareBit[s];
     }
-    for (int& mask : castleKeepMask) mask = 0x3FF;
-    castleKeepMask[7] ^= WhiteKingSide;
-    castleKeepMask[63] ^= BlackKingSide;
-    castleKeepMask[0] ^= WhiteQueenSide;
-    castleKeepMask[56] ^= BlackQueenSide;
+    for (int& mask : castleKeepMask) mask = StateFlagBits;
+    castleKeepMask[H1] ^= WhiteKingSide;
+    castleKeepMask[H8] ^= BlackKingSide;
+    castleKeepMask[A1] ^= WhiteQueenSide;
+    castleKeepMask[A8] ^= BlackQueenSide;
     buildLineTablesWith<IndexRules>(lineAttacks, lineXrays);
     for (Square s = 0; s < 64; ++s) knightSteps[s] = kingSteps[s] = 0;
     buildStepTable(knightSteps, knightOffsets);

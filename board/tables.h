@@ -8,8 +8,6 @@
 
 enum LineDir : int { Rank = 0, File = 1, Diagonal = 2, AntiDiagonal = 3 };
 
-extern unsigned char lowBitIndex[65536];
-extern unsigned char bitCount16[65536];
 extern std::uint64_t zobristKeys[4096];
 extern Bitboard squareBit[64];
 extern Bitboard diagonalMask[64];

@@ -24,6 +24,12 @@ enum PieceKind : int {
 inline constexpr int pieceValue[8] = {0, 100, 290, 0, 100, 310, 500, 950};
 inline constexpr char pieceLetters[] = "*PNK.BRQ";
 
+// The squares castling involves.
+enum CastlingSquare : int {
+    A1 = 0, B1 = 1, C1 = 2, D1 = 3, E1 = 4, F1 = 5, G1 = 6, H1 = 7,
+    A8 = 56, B8 = 57, C8 = 58, D8 = 59, E8 = 60, F8 = 61, G8 = 62, H8 = 63,
+};
+
 constexpr int fileOf(Square s) { return s & 7; }
 constexpr int rankOf(Square s) { return s >> 3; }
 
@@ -42,6 +48,7 @@ inline constexpr int BlackKingSide = 0x80;
 inline constexpr int WhiteQueenSide = 0x100;
 inline constexpr int BlackQueenSide = 0x200;
 inline constexpr int CastlingBits = 0x3C0;
+inline constexpr int StateFlagBits = CastlingBits | EnPassantBits;
 
 // plyClock: bits 0-10 plies since the game start, bits 11-31 the fifty-move clock (plies since
 // the last capture or pawn move).
@@ -63,6 +70,7 @@ inline constexpr int KeyHistorySize = 2048;
 // Key table layout: piece keys, state keys by side to move, depth keys.
 constexpr int pieceKeyIndex(int side, int kind, Square sq) { return sq | kind << 6 | side << 9; }
 constexpr int stateKeyIndex(int side, int flags) { return 0x400 | flags | side << 11; }
+constexpr int depthKeyIndex(int side, int depth) { return 0x800 + 2 * depth + side; }
 
 // The piece letter c as a kind; sets side for a known letter, leaves it alone otherwise.
 constexpr int lookupPieceLetter(int c, int& side) {

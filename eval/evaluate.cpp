@@ -17,13 +17,6 @@ inline constexpr int UnsupportedPawnPenalty = 33;
 inline constexpr int BishopMobilityWeight = 8;
 inline constexpr int RookMobilityWeight = 4;
 
-inline Bitboard diagonalAttacks(Square q, Bitboard occ) {
-    return lineAttack(Diagonal, q, occ) | lineAttack(AntiDiagonal, q, occ);
-}
-inline Bitboard orthogonalAttacks(Square q, Bitboard occ) {
-    return lineAttack(Rank, q, occ) | lineAttack(File, q, occ);
-}
-
 // Most zone and defence sets are empty; skipping the count for them is cheaper than counting.
 inline int countSquares(Bitboard b) { return b != 0 ? popCount(b) : 0; }
 
@@ -82,7 +75,7 @@ int evaluateSide(int s, int& units) {
     while (set != 0) {
         const Square q = popLowestSquare(set);
         pieceUnits += 4;
-        const Bitboard a = diagonalAttacks(q, throughKing) | orthogonalAttacks(q, throughKing);
+        const Bitboard a = bishopAttacks(q, throughKing) | rookAttacks(q, throughKing);
         score += KingZoneWeight * countSquares(a & zone) + popCount(a);
     }
 
@@ -92,7 +85,7 @@ int evaluateSide(int s, int& units) {
     while (set != 0) {
         const Square q = popLowestSquare(set);
         ++pieceUnits;
-        const Bitboard a = diagonalAttacks(q, bishopOcc);
+        const Bitboard a = bishopAttacks(q, bishopOcc);
         score += KingZoneWeight * countSquares(a & zone) + BishopMobilityWeight * popCount(a);
     }
 
@@ -103,7 +96,7 @@ int evaluateSide(int s, int& units) {
     while (set != 0) {
         const Square q = popLowestSquare(set);
         pieceUnits += 2;
-        const Bitboard a = orthogonalAttacks(q, rookOcc);
+        const Bitboard a = rookAttacks(q, rookOcc);
         score += KingZoneWeight * countSquares(a & zone) + RookMobilityWeight * popCount(a);
     }
 
@@ -116,8 +109,8 @@ int evaluateSide(int s, int& units) {
         const bool orthogonalMover = (bit & board.kindBoards[Bishop]) == 0;
         pieceUnits += (bit & queens) != 0 ? 4 : diagonalMover ? 1 : 2;
         Bitboard a = 0;
-        if (diagonalMover) a |= diagonalAttacks(q, throughQueens);
-        if (orthogonalMover) a |= orthogonalAttacks(q, throughQueens);
+        if (diagonalMover) a |= bishopAttacks(q, throughQueens);
+        if (orthogonalMover) a |= rookAttacks(q, throughQueens);
         score += KingZoneWeight * countSquares(a & zone);
         const int pinLine = sharedLine(q, ownKing);
         const bool movesAlong = pinLine == Rank || pinLine == File ? orthogonalMover : diagonalMover;
@@ -129,14 +122,50 @@ int evaluateSide(int s, int& units) {
     return score;
 }
 
-int evaluate(int side) {
+namespace {
+
+// White's score from scratch: both sides' totals and the king-centre term.
+int whiteScore() {
     int whiteUnits = 0;
     int blackUnits = 0;
     int w = evaluateSide(White, whiteUnits);
     int b = evaluateSide(Black, blackUnits);
-    ++evalCount;
     // Against little material a king belongs in the centre, the more so the less is left.
     if (blackUnits >= 2 && blackUnits <= 5) w += kingCentreBonus[board.kingSquare[White]] * (6 - blackUnits);
     if (whiteUnits >= 2 && whiteUnits <= 5) b += kingCentreBonus[board.kingSquare[Black]] * (6 - whiteUnits);
-    return side == White ? w - b : b - w;
+    return w - b;
+}
+
+// The score depends on the placement alone, so the placement key addresses the cache and the
+// whole key is checked: the slot index stands for the key's low bits, the rest of the key is kept
+// above the score's 16 bits. A score that does not fit them, and a key whose kept bits are all
+// zero (an empty slot's), are never cached.
+constexpr int EvalCacheBits = 16;
+constexpr std::uint64_t EvalCacheMask = (std::uint64_t{1} << EvalCacheBits) - 1;
+constexpr std::uint64_t EvalScoreBits = 0xFFFF;
+static_assert(EvalCacheBits >= 16, "the kept key bits must lie above the score's");
+std::uint64_t evalCache[std::uint64_t{1} << EvalCacheBits];
+
+}  // namespace
+
+int evaluatePlain(int side) {
+    const int white = whiteScore();
+    return side == White ? white : -white;
+}
+
+int evaluate(int side) {
+    ++evalCount;
+    const std::uint64_t key = board.positionKey;
+    std::uint64_t& slot = evalCache[key & EvalCacheMask];
+    const std::uint64_t kept = key & ~EvalCacheMask;
+    int white;
+    if (((slot ^ key) & ~EvalCacheMask) == 0 && kept != 0) {
+        white = static_cast<std::int16_t>(slot & EvalScoreBits);
+    } else {
+        white = whiteScore();
+        if (white >= INT16_MIN && white <= INT16_MAX && kept != 0) {
+            slot = kept | (static_cast<std::uint64_t>(white) & EvalScoreBits);
+        }
+    }
+    return side == White ? white : -white;
 }

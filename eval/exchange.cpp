@@ -14,14 +14,6 @@ inline constexpr int captureOrder[5] = {Pawn, Knight, Bishop, Rook, Queen};
 // in a composed position.
 inline constexpr int MaxSwaps = 64;
 
-inline Bitboard diagonalSliders(Square t, Bitboard occ) {
-    return (lineAttack(Diagonal, t, occ) | lineAttack(AntiDiagonal, t, occ)) &
-           (board.kindBoards[Bishop] | board.kindBoards[Queen]);
-}
-inline Bitboard orthogonalSliders(Square t, Bitboard occ) {
-    return (lineAttack(Rank, t, occ) | lineAttack(File, t, occ)) & (board.kindBoards[Rook] | board.kindBoards[Queen]);
-}
-
 }  // namespace
 
 int staticExchange(Move move) {
@@ -36,8 +28,8 @@ int staticExchange(Move move) {
 
     const Bitboard pawns = board.kindBoards[Pawn];
     Bitboard attackers = ((pawnCaptures[Black][t] & sides[White] & pawns) | (pawnCaptures[White][t] & sides[Black] & pawns) |
-                          (knightSteps[t] & board.kindBoards[Knight]) | diagonalSliders(t, occ) |
-                          orthogonalSliders(t, occ)) &
+                          (knightSteps[t] & board.kindBoards[Knight]) | diagonalSlidersTo(t, occ) |
+                          orthogonalSlidersTo(t, occ)) &
                          occ;
 
     int gain[MaxSwaps];
@@ -49,7 +41,7 @@ int staticExchange(Move move) {
     occ = sides[White] | sides[Black];
     if (mover != Knight && mover != King) {
         const int line = sharedLine(from, t);
-        attackers |= line == Diagonal || line == AntiDiagonal ? diagonalSliders(t, occ) : orthogonalSliders(t, occ);
+        attackers |= line == Diagonal || line == AntiDiagonal ? diagonalSlidersTo(t, occ) : orthogonalSlidersTo(t, occ);
     }
     attackers &= occ;
 
@@ -68,8 +60,8 @@ int staticExchange(Move move) {
 
         sides[r] ^= squareBit[lowestSquare(candidates)];
         occ = sides[White] | sides[Black];
-        if (kind == Pawn || kind == Bishop || kind == Queen) attackers |= diagonalSliders(t, occ);
-        if (kind == Rook || kind == Queen) attackers |= orthogonalSliders(t, occ);
+        if (kind == Pawn || kind == Bishop || kind == Queen) attackers |= diagonalSlidersTo(t, occ);
+        if (kind == Rook || kind == Queen) attackers |= orthogonalSlidersTo(t, occ);
 
         gain[n] = onSquare - gain[n - 1];
         onSquare = pieceValue[kind];

@@ -1,34 +1,5 @@
 #include "moves/attacks.h"
 
-namespace {
-
-Bitboard rooksAndQueens() { return board.kindBoards[Rook] | board.kindBoards[Queen]; }
-Bitboard bishopsAndQueens() { return board.kindBoards[Bishop] | board.kindBoards[Queen]; }
-
-}  // namespace
-
-int isAttacked(Square sq, int side) {
-    const Bitboard enemy = board.sideBoards[side ^ 1];
-    const Bitboard occ = occupancy();
-    if (pawnCaptures[side][sq] & enemy & board.kindBoards[Pawn]) return 1;
-    if (knightSteps[sq] & enemy & board.kindBoards[Knight]) return 1;
-    if (kingSteps[sq] & enemy & board.kindBoards[King]) return 1;
-    const Bitboard straight = enemy & rooksAndQueens();
-    if (lineAttack(Rank, sq, occ) & straight) return 1;
-    if (lineAttack(File, sq, occ) & straight) return 1;
-    const Bitboard diagonal = enemy & bishopsAndQueens();
-    if (lineAttack(Diagonal, sq, occ) & diagonal) return 1;
-    if (lineAttack(AntiDiagonal, sq, occ) & diagonal) return 1;
-    return 0;
-}
-
-Bitboard attackersOf(Square sq, int side) {
-    const Bitboard occ = occupancy();
-    return ((bishopAttacks(sq, occ) & bishopsAndQueens()) | (rookAttacks(sq, occ) & rooksAndQueens()) |
-            (pawnCaptures[side][sq] & board.kindBoards[Pawn]) | (knightSteps[sq] & board.kindBoards[Knight])) &
-           board.sideBoards[side ^ 1];
-}
-
 Bitboard pinnedPieces(Square sq, int pinnerSide) {
     const int pinned = pinnerSide ^ 1;
     const Bitboard occ = occupancy();

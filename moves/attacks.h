@@ -6,8 +6,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 
-// The lowest square of a non-empty set. The processor's bit scan answers exactly what the
-// 16-bit lowBitIndex lanes answer, and faster.
+// The lowest square of a non-empty set, by the processor's bit scan.
 inline Square lowestSquare(Bitboard b) { return std::countr_zero(b); }
 
 // Takes the lowest square out of the set and returns it (clearing the lowest bit needs no table).
@@ -28,10 +27,34 @@ inline Bitboard bishopAttacks(Square s, Bitboard occ) {
     return lineAttack(Diagonal, s, occ) | lineAttack(AntiDiagonal, s, occ);
 }
 
+// The pieces of either side that move along ranks and files, and along diagonals.
+inline Bitboard rooksAndQueens() { return board.kindBoards[Rook] | board.kindBoards[Queen]; }
+inline Bitboard bishopsAndQueens() { return board.kindBoards[Bishop] | board.kindBoards[Queen]; }
+
+// Sliders of either side that reach sq through the given occupancy.
+inline Bitboard orthogonalSlidersTo(Square sq, Bitboard occ) { return rookAttacks(sq, occ) & rooksAndQueens(); }
+inline Bitboard diagonalSlidersTo(Square sq, Bitboard occ) { return bishopAttacks(sq, occ) & bishopsAndQueens(); }
+
+// 1 when a piece of side's opponent attacks sq, the sliders seen through the given occupancy
+// (a king that steps off a line takes itself out of it this way).
+inline int isAttackedThrough(Square sq, int side, Bitboard occ) {
+    const Bitboard enemy = board.sideBoards[side ^ 1];
+    if (pawnCaptures[side][sq] & enemy & board.kindBoards[Pawn]) return 1;
+    if (knightSteps[sq] & enemy & board.kindBoards[Knight]) return 1;
+    if (kingSteps[sq] & enemy & board.kindBoards[King]) return 1;
+    if (orthogonalSlidersTo(sq, occ) & enemy) return 1;
+    return (diagonalSlidersTo(sq, occ) & enemy) != 0 ? 1 : 0;
+}
+
 // 1 when a piece of side's opponent attacks sq.
-int isAttacked(Square sq, int side);
+inline int isAttacked(Square sq, int side) { return isAttackedThrough(sq, side, occupancy()); }
 // The opponent's pawns, knights and sliders (never the king) attacking sq.
-Bitboard attackersOf(Square sq, int side);
+inline Bitboard attackersOf(Square sq, int side) {
+    const Bitboard occ = occupancy();
+    return (diagonalSlidersTo(sq, occ) | orthogonalSlidersTo(sq, occ) | (pawnCaptures[side][sq] & board.kindBoards[Pawn]) |
+            (knightSteps[sq] & board.kindBoards[Knight])) &
+           board.sideBoards[side ^ 1];
+}
 // Pieces of pinnerSide's opponent pinned against sq by sliders of pinnerSide.
 Bitboard pinnedPieces(Square sq, int pinnerSide);
 // The line two distinct squares share; the caller guarantees there is one.

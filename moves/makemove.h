@@ -3,9 +3,148 @@
 #pragma once
 
 #include "board/position.h"
+#include "board/tables.h"
 #include "board/types.h"
 
-void makeMove(Move move, int side);
+namespace makemove_detail {
+
+// The en-passant target of a two-step pawn advance: the origin with the rank moved by one.
+inline constexpr int PassedRankFlip = 0x18;
+inline constexpr int RankBits = 0x38;
+inline constexpr int FileBits = 7;
+// Both castling rights of White, shifted left by one for Black's.
+inline constexpr int WhiteCastlingRights = WhiteKingSide | WhiteQueenSide;
+
+inline std::uint64_t pieceKey(int side, int kind, Square sq) { return zobristKeys[pieceKeyIndex(side, kind, sq)]; }
+
+inline void togglePiece(int side, int kind, Square sq) {
+    board.kindBoards[kind] ^= squareBit[sq];
+    board.sideBoards[side] ^= squareBit[sq];
+    board.positionKey ^= pieceKey(side, kind, sq);
+}
+
+// The rook's move of a castling, given the king's target square.
+inline void castleRook(int side, Square kingTo) {
+    Square rookFrom = A8;
+    Square rookTo = D8;
+    if (kingTo == G1) {
+        rookFrom = H1;
+        rookTo = F1;
+    } else if (kingTo == C1) {
+        rookFrom = A1;
+        rookTo = D1;
+    } else if (kingTo == G8) {
+        rookFrom = H8;
+        rookTo = F8;
+    }
+    const Bitboard rookBits = squareBit[rookFrom] ^ squareBit[rookTo];
+    board.sideBoards[side] ^= rookBits;
+    board.kindBoards[Rook] ^= rookBits;
+    board.positionKey ^= pieceKey(side, Rook, rookFrom) ^ pieceKey(side, Rook, rookTo);
+}
+
+}  // namespace makemove_detail
+
+// Inline, as the search and perft make and take back every move through it.
+inline void makeMove(Move move, int side) {
+    using namespace makemove_detail;
+    const Square from = moveFrom(move);
+    const Square to = moveTo(move);
+    const int kind = movePiece(move);
+    const int captured = moveCaptured(move);
+
+    board.plyClock += PlyClockStep;
+    const Bitboard fromTo = squareBit[from] ^ squareBit[to];
+    board.kindBoards[kind] ^= fromTo;
+    board.sideBoards[side] ^= fromTo;
+    board.positionKey ^= pieceKey(side, kind, from) ^ pieceKey(side, kind, to);
+    board.stateFlags &= CastlingBits;
+
+    if (captured != NoPiece) {
+        Square victim = to;
+        int victimKind = captured;
+        if (captured == EnPassant) {
+            victim = (from & RankBits) | (to & FileBits);
+            victimKind = Pawn;
+        }
+        // Taking a rook on its corner removes its owner's right on that wing.
+        if (captured == Rook && (board.stateFlags & CastlingBits)) board.stateFlags &= castleKeepMask[to];
+        togglePiece(side ^ 1, victimKind, victim);
+        board.plyClock &= PlyIndexMask;
+        board.materialBalance += side == White ? pieceValue[victimKind] : -pieceValue[victimKind];
+    }
+
+    switch (kind) {
+        case Pawn:
+            if (((from ^ to) & 8) == 0) {
+                board.stateFlags |= from ^ PassedRankFlip;
+            } else if ((to & RankBits) == 0 || (to & RankBits) == RankBits) {
+                const int promotion = movePromotion(move);
+                board.kindBoards[Pawn] ^= squareBit[to];
+                board.kindBoards[promotion] ^= squareBit[to];
+                board.positionKey ^= pieceKey(side, Pawn, to) ^ pieceKey(side, promotion, to);
+                const int gain = pieceValue[promotion] - pieceValue[Pawn];
+                board.materialBalance += side == White ? gain : -gain;
+            }
+            board.plyClock &= PlyIndexMask;
+            break;
+        case King:
+            board.kingSquare[side] = board.kingSquare[side] == from ? to : from;
+            board.stateFlags &= ~(WhiteCastlingRights << side);
+            if (((from ^ to) & 3) == 2) castleRook(side, to);
+            break;
+        case Rook:
+            if (board.stateFlags & CastlingBits) board.stateFlags &= castleKeepMask[from];
+            break;
+        default:
+            break;
+    }
+}
+
+// The placement key and stateFlags that making the move would leave, without making it; for
+// fetching a child's table slots early.
+struct KeysAfterMove {
+    std::uint64_t positionKey;
+    int stateFlags;
+};
+
+inline KeysAfterMove keysAfterMove(Move move, int side) {
+    using namespace makemove_detail;
+    const Square from = moveFrom(move);
+    const Square to = moveTo(move);
+    const int kind = movePiece(move);
+    const int captured = moveCaptured(move);
+    std::uint64_t key = board.positionKey ^ pieceKey(side, kind, from) ^ pieceKey(side, kind, to);
+    int flags = board.stateFlags & CastlingBits;
+    if (captured != NoPiece) {
+        if (captured == EnPassant) {
+            key ^= pieceKey(side ^ 1, Pawn, (from & RankBits) | (to & FileBits));
+        } else {
+            key ^= pieceKey(side ^ 1, captured, to);
+            if (captured == Rook) flags &= castleKeepMask[to];
+        }
+    }
+    switch (kind) {
+        case Pawn:
+            if (((from ^ to) & 8) == 0) {
+                flags |= from ^ PassedRankFlip;
+            } else if (movePromotion(move) != 0) {
+                key ^= pieceKey(side, Pawn, to) ^ pieceKey(side, movePromotion(move), to);
+            }
+            break;
+        case King:
+            flags &= ~(WhiteCastlingRights << side);
+            if (((from ^ to) & 3) == 2) {
+                const Square rookFrom = to == G1 ? H1 : to == C1 ? A1 : to == G8 ? H8 : A8;
+                const Square rookTo = to == G1 ? F1 : to == C1 ? D1 : to == G8 ? F8 : D8;
+                key ^= pieceKey(side, Rook, rookFrom) ^ pieceKey(side, Rook, rookTo);
+            }
+            break;
+        case Rook: flags &= castleKeepMask[from]; break;
+        default: break;
+    }
+    return KeysAfterMove{key, flags};
+}
 
 // What making a move a second time cannot restore by itself.
 struct MoveUndo {

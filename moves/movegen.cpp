@@ -54,7 +54,7 @@ Bitboard pawnPushes(int side, Square p, Bitboard occ) {
 bool enPassantExposesKing(Square p, Square target, Square k, Bitboard occ, Bitboard enemy) {
     const Bitboard without = occ ^ squareBit[target ^ 8];
     const Bitboard r = lineAttack(Rank, p, without) & without;
-    return (r & squareBit[k]) != 0 && (r & enemy & (board.kindBoards[Rook] | board.kindBoards[Queen])) != 0;
+    return (r & squareBit[k]) != 0 && (r & enemy & rooksAndQueens()) != 0;
 }
 
 // Captures of a pawn pinned on a diagonal: only along the pin, en passant included when the
@@ -75,35 +75,23 @@ Move* appendCastling(Square rook, int side, Bitboard occ, Move* out) {
     const int flags = board.stateFlags;
     const Bitboard freeFromRook = lineAttack(Rank, rook, occ) & ~occ;
     if (side == White) {
-        if (rook == 7 && (flags & WhiteKingSide) && (freeFromRook & squareBit[5]) && !isAttacked(5, White) &&
-            !isAttacked(6, White)) {
-            *out++ = base(King, 4, White) | 6 << 6;
-        } else if (rook == 0 && (flags & WhiteQueenSide) && (freeFromRook & squareBit[3]) && !isAttacked(3, White) &&
-                   !isAttacked(2, White)) {
-            *out++ = base(King, 4, White) | 2 << 6;
+        if (rook == H1 && (flags & WhiteKingSide) && (freeFromRook & squareBit[F1]) && !isAttacked(F1, White) &&
+            !isAttacked(G1, White)) {
+            *out++ = base(King, E1, White) | G1 << 6;
+        } else if (rook == A1 && (flags & WhiteQueenSide) && (freeFromRook & squareBit[D1]) &&
+                   !isAttacked(D1, White) && !isAttacked(C1, White)) {
+            *out++ = base(King, E1, White) | C1 << 6;
         }
     } else {
-        if (rook == 63 && (flags & BlackKingSide) && (freeFromRook & squareBit[61]) && !isAttacked(61, Black) &&
-            !isAttacked(62, Black)) {
-            *out++ = base(King, 60, Black) | 62 << 6;
-        } else if (rook == 56 && (flags & BlackQueenSide) && (freeFromRook & squareBit[59]) &&
-                   !isAttacked(59, Black) && !isAttacked(58, Black)) {
-            *out++ = base(King, 60, Black) | 58 << 6;
+        if (rook == H8 && (flags & BlackKingSide) && (freeFromRook & squareBit[F8]) && !isAttacked(F8, Black) &&
+            !isAttacked(G8, Black)) {
+            *out++ = base(King, E8, Black) | G8 << 6;
+        } else if (rook == A8 && (flags & BlackQueenSide) && (freeFromRook & squareBit[D8]) &&
+                   !isAttacked(D8, Black) && !isAttacked(C8, Black)) {
+            *out++ = base(King, E8, Black) | C8 << 6;
         }
     }
     return out;
-}
-
-// Attack test for a king square with a given occupancy (the king itself taken off).
-bool attackedThrough(Square t, int side, Bitboard occ) {
-    const Bitboard enemy = board.sideBoards[side ^ 1];
-    if (pawnCaptures[side][t] & enemy & board.kindBoards[Pawn]) return true;
-    if (knightSteps[t] & enemy & board.kindBoards[Knight]) return true;
-    if (kingSteps[t] & enemy & board.kindBoards[King]) return true;
-    const Bitboard straight = enemy & (board.kindBoards[Rook] | board.kindBoards[Queen]);
-    if ((lineAttack(Rank, t, occ) | lineAttack(File, t, occ)) & straight) return true;
-    const Bitboard diagonal = enemy & (board.kindBoards[Bishop] | board.kindBoards[Queen]);
-    return ((lineAttack(Diagonal, t, occ) | lineAttack(AntiDiagonal, t, occ)) & diagonal) != 0;
 }
 
 template <bool AllMoves>
@@ -253,6 +241,117 @@ int generate(Bitboard checkers, int side, int ply) {
     return 0;
 }
 
+// The squares of a set counted per byte. Adding these lane counts for many sets and taking the
+// total once saves a full count per set; no lane can overflow, as each set adds at most 8 to it
+// and a side has at most 16 pieces.
+inline Bitboard byteCounts(Bitboard b) {
+    b -= (b >> 1) & 0x5555555555555555ULL;
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    return (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+}
+
+// The sum of the byte lanes; the sum must stay below 256 (no position has that many moves).
+inline int laneTotal(Bitboard lanes) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return static_cast<int>((lanes * 0x0101010101010101ULL) >> 56);
+#else
+    const std::uint32_t v = static_cast<std::uint32_t>(lanes) + static_cast<std::uint32_t>(lanes >> 32);
+    return static_cast<int>((v * 0x01010101u) >> 24);
+#endif
+}
+
+// The number of moves generate<true> lists, without writing them: targets are counted by set
+// sizes, pawns of the whole side at once by shifting their set.
+int countQuietPosition(int side) {
+    const Square k = board.kingSquare[side];
+    const Bitboard own = board.sideBoards[side];
+    const Bitboard enemy = board.sideBoards[side ^ 1];
+    const Bitboard occ = own | enemy;
+    const Bitboard notOwn = ~own;
+    const int target = board.stateFlags & EnPassantBits;
+    const Bitboard pinned = pinnedPieces(k, side ^ 1);
+    const Bitboard free = own & ~pinned;
+    const Bitboard pawns = board.kindBoards[Pawn];
+    constexpr Bitboard FileA = 0x0101010101010101ULL;
+    constexpr Bitboard FileH = FileA << 7;
+    int count = 0;
+    Bitboard lanes = 0;
+
+    // King steps: the squares covered by enemy pawns, knights and the king go by set operations,
+    // the rest by a slider test each. Not in check, the king cannot shadow a line it steps along.
+    Bitboard kingTargets = kingSteps[k] & notOwn;
+    const Bitboard enemyPawns = enemy & pawns;
+    kingTargets &= ~(side == White ? ((enemyPawns & ~FileA) >> 9) | ((enemyPawns & ~FileH) >> 7)
+                                   : ((enemyPawns & ~FileA) << 7) | ((enemyPawns & ~FileH) << 9));
+    kingTargets &= ~kingSteps[board.kingSquare[side ^ 1]];
+    for (Bitboard b = enemy & board.kindBoards[Knight]; b != 0 && kingTargets != 0;) {
+        kingTargets &= ~knightSteps[popLowestSquare(b)];
+    }
+    for (Bitboard b = kingTargets; b != 0;) {
+        const Square t = popLowestSquare(b);
+        if (((orthogonalSlidersTo(t, occ) | diagonalSlidersTo(t, occ)) & enemy) == 0) ++count;
+    }
+
+    // Free pawns: pushes and captures of the whole set by shifts; the seventh rank promotes to four.
+    const Bitboard freePawns = free & pawns;
+    const Bitboard promoting = freePawns & (side == White ? RankMask(6) : RankMask(1));
+    const Bitboard empty = ~occ;
+    auto forward = [side](Bitboard b, int n) { return side == White ? b << n : b >> n; };
+    {
+        const Bitboard rest = freePawns & ~promoting;
+        const Bitboard single = forward(rest, 8) & empty;
+        const Bitboard twice = forward(single & (side == White ? RankMask(2) : RankMask(5)), 8) & empty;
+        const Bitboard leftCaps = forward(rest & ~FileA, side == White ? 7 : 9) & enemy;
+        const Bitboard rightCaps = forward(rest & ~FileH, side == White ? 9 : 7) & enemy;
+        lanes += byteCounts(single) + byteCounts(twice) + byteCounts(leftCaps) + byteCounts(rightCaps);
+    }
+    if (promoting != 0) {
+        const Bitboard single = forward(promoting, 8) & empty;
+        const Bitboard leftCaps = forward(promoting & ~FileA, side == White ? 7 : 9) & enemy;
+        const Bitboard rightCaps = forward(promoting & ~FileH, side == White ? 9 : 7) & enemy;
+        count += 4 * (popCount(single) + popCount(leftCaps) + popCount(rightCaps));
+    }
+    if (target != 0) {
+        for (Bitboard b = pawnCaptures[side ^ 1][target] & freePawns & ~promoting; b != 0;) {
+            if (!enPassantExposesKing(popLowestSquare(b), target, k, occ, enemy)) ++count;
+        }
+    }
+
+    for (Bitboard b = pinned & pawns; b != 0;) {
+        const Square p = popLowestSquare(b);
+        const int dir = sharedLine(k, p);
+        if (dir == Rank) continue;
+        const int moves = dir == File ? popCount(pawnPushes(side, p, occ))
+                                      : popCount(pinnedPawnCaptures(side, p, dir, target, enemy));
+        count += relativeRank(side, p) == 6 ? 4 * moves : moves;
+    }
+
+    for (Bitboard b = free & board.kindBoards[Knight]; b != 0;) lanes += byteCounts(knightSteps[popLowestSquare(b)] & notOwn);
+    for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
+        lanes += byteCounts(bishopAttacks(popLowestSquare(b), occ) & notOwn);
+    }
+    for (Bitboard b = free & board.kindBoards[Rook]; b != 0;) {
+        const Square r = popLowestSquare(b);
+        lanes += byteCounts(rookAttacks(r, occ) & notOwn);
+        if (board.stateFlags & CastlingBits) {
+            Move castling[1];
+            count += static_cast<int>(appendCastling(r, side, occ, castling) - castling);
+        }
+    }
+    for (Bitboard b = free & board.kindBoards[Queen]; b != 0;) {
+        const Square q = popLowestSquare(b);
+        lanes += byteCounts((rookAttacks(q, occ) | bishopAttacks(q, occ)) & notOwn);
+    }
+
+    const Bitboard sliders = board.kindBoards[Bishop] | board.kindBoards[Rook] | board.kindBoards[Queen];
+    for (Bitboard b = pinned & sliders; b != 0;) {
+        const Square s = popLowestSquare(b);
+        const int dir = sharedLine(k, s);
+        if (pinnedSliderMoves(pieceKindAt(s), dir)) lanes += byteCounts(lineAttack(dir, s, occ) & notOwn);
+    }
+    return count + laneTotal(lanes);
+}
+
 }  // namespace
 
 int pieceKindAt(Square sq) {
@@ -282,6 +381,15 @@ int generateMoves(Bitboard checkers, int side, int ply) { return generate<true>(
 
 int generateCaptures(Bitboard checkers, int side, int ply) { return generate<false>(checkers, side, ply); }
 
+int countMoves(Bitboard checkers, int side) {
+    if (checkers == 0) return countQuietPosition(side);
+    Move list[MaxMoves];
+    int count = 0;
+    generateEvasions(checkers, ~pinnedPieces(board.kingSquare[side], side ^ 1), side, board.kingSquare[side], list,
+                     count);
+    return count;
+}
+
 int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, Move* list, int& count) {
     const Bitboard own = board.sideBoards[side];
     const Bitboard enemy = board.sideBoards[side ^ 1];
@@ -296,11 +404,11 @@ int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, 
     const Move kingBase = base(King, k, side);
     for (Bitboard b = kingSteps[k] & enemy; b != 0;) {
         const Square t = popLowestSquare(b);
-        if (!attackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6 | pieceKindAt(t) << 19;
+        if (!isAttackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6 | pieceKindAt(t) << 19;
     }
     for (Bitboard b = kingSteps[k] & ~withoutKing; b != 0;) {
         const Square t = popLowestSquare(b);
-        if (!attackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6;
+        if (!isAttackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6;
     }
     if (checkerCount > 1) return checkerCount;
 
@@ -326,10 +434,9 @@ int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, 
     const Bitboard movable = notPinned & own;
     for (Bitboard between = lineAttack(dir, k, occ) & lineAttack(dir, x, occ) & ~occ; between != 0;) {
         const Square b = popLowestSquare(between);
-        const Bitboard blockers = ((bishopAttacks(b, occ) & (board.kindBoards[Bishop] | board.kindBoards[Queen])) |
-                                   (rookAttacks(b, occ) & (board.kindBoards[Rook] | board.kindBoards[Queen])) |
-                                   (knightSteps[b] & board.kindBoards[Knight])) &
-                                  movable;
+        const Bitboard blockers =
+            (diagonalSlidersTo(b, occ) | orthogonalSlidersTo(b, occ) | (knightSteps[b] & board.kindBoards[Knight])) &
+            movable;
         for (Bitboard f = blockers; f != 0;) {
             const Square from = popLowestSquare(f);
             list[count++] = base(pieceKindAt(from), from, side) | b << 6;

@@ -3,33 +3,97 @@
 
 #include <cstdint>
 
+// The default and smallest size (entries per table) and its index mask. An entry keeps the key
+// bits above the index as check bits, so a match is a match of the whole key.
 inline constexpr std::uint64_t HashEntries = 1u << 23;
 inline constexpr std::uint64_t HashIndexMask = HashEntries - 1;
+// Both tables of the default size together.
+inline constexpr std::uint64_t DefaultHashMegabytes = 2 * HashEntries * sizeof(std::uint64_t) >> 20;
 
-extern std::uint64_t boundTable[HashEntries];
-extern std::uint64_t moveTable[HashEntries];
+// The tables of the current size and its index mask.
+extern std::uint64_t* boundTable;
+extern std::uint64_t* moveTable;
+extern std::uint64_t hashIndexMask;
 
 enum BoundProbe : int { BoundMiss = 0, BoundCutAlpha = 1, BoundCutBeta = 2, BoundNoNull = 3 };
 
+// Sizes both tables to the largest power of two of entries whose two tables fit in the given
+// megabytes, never below HashEntries, and returns the entries per table. Memory is allocated and
+// touched here and only when the size changes, so that no search pays for it; the tables come
+// back empty after a change. Not for use during a search.
+std::uint64_t setHashSize(std::uint64_t megabytes);
+// Empties both tables, writing only the parts that stores have touched since the last clear.
 void clearHashTables();
 std::uint64_t boundKey(int side, int depth);
-BoundProbe probeBound(std::uint64_t key, int alpha, int beta);
-void storeLowerBound(std::uint64_t key, int score);
-void storeUpperBound(std::uint64_t key, int score);
-int probeMove(std::uint64_t key);
-void storeMove(std::uint64_t key, int move);
+
+namespace hashtable_detail {
+
+inline constexpr std::uint64_t ScoreBits = 0xFFFF;
+inline constexpr std::uint64_t UpperBoundBit = 0x10000;
+inline constexpr int ScoreOffset = 32768;
+// A move word has 22 bits; the default index width holds it.
+inline constexpr std::uint64_t MoveBits = HashIndexMask;
+
+// One bit per chunk of a table marks the chunks written since the last clear.
+inline constexpr int UsedChunkCountBits = 14;
+extern std::uint64_t boundUsed[(1 << UsedChunkCountBits) / 64];
+extern std::uint64_t moveUsed[(1 << UsedChunkCountBits) / 64];
+extern int usedChunkShift;
+
+inline void markUsed(std::uint64_t* used, std::uint64_t index) {
+    const std::uint64_t chunk = index >> usedChunkShift;
+    used[chunk >> 6] |= std::uint64_t{1} << (chunk & 63);
+}
+
+inline void storeBound(std::uint64_t key, std::uint64_t data) {
+    const std::uint64_t index = key & hashIndexMask;
+    markUsed(boundUsed, index);
+    boundTable[index] = (key & ~hashIndexMask) | data;
+}
+
+}  // namespace hashtable_detail
+
+inline BoundProbe probeBound(std::uint64_t key, int alpha, int beta) {
+    using namespace hashtable_detail;
+    const std::uint64_t entry = boundTable[key & hashIndexMask];
+    if (((entry ^ key) & ~hashIndexMask) != 0) return BoundMiss;
+    const int score = static_cast<int>(entry & ScoreBits) - ScoreOffset;
+    if (entry & UpperBoundBit) return alpha >= score ? BoundCutAlpha : BoundNoNull;
+    return score >= beta ? BoundCutBeta : BoundMiss;
+}
+
+inline void storeLowerBound(std::uint64_t key, int score) {
+    hashtable_detail::storeBound(key, static_cast<std::uint64_t>(score + hashtable_detail::ScoreOffset));
+}
+
+inline void storeUpperBound(std::uint64_t key, int score) {
+    hashtable_detail::storeBound(key, hashtable_detail::UpperBoundBit |
+                                          static_cast<std::uint64_t>(score + hashtable_detail::ScoreOffset));
+}
+
+inline int probeMove(std::uint64_t key) {
+    const std::uint64_t entry = moveTable[key & hashIndexMask];
+    if (((entry ^ key) & ~hashIndexMask) != 0) return 0;
+    return static_cast<int>(entry & hashtable_detail::MoveBits);
+}
+
+inline void storeMove(std::uint64_t key, int move) {
+    const std::uint64_t index = key & hashIndexMask;
+    hashtable_detail::markUsed(hashtable_detail::moveUsed, index);
+    moveTable[index] = (key & ~hashIndexMask) | static_cast<std::uint64_t>(move);
+}
 
 // Starts loading the slot of a key that is about to be probed; changes nothing.
 inline void prefetchBound(std::uint64_t key) {
 #if defined(__GNUC__)
-    __builtin_prefetch(&boundTable[key & HashIndexMask]);
+    __builtin_prefetch(&boundTable[key & hashIndexMask]);
 #else
     (void)key;
 #endif
 }
 inline void prefetchMove(std::uint64_t key) {
 #if defined(__GNUC__)
-    __builtin_prefetch(&moveTable[key & HashIndexMask]);
+    __builtin_prefetch(&moveTable[key & hashIndexMask]);
 #else
     (void)key;
 #endif

@@ -6,8 +6,8 @@
 #include "moves/attacks.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
-
-std::uint64_t quiescenceNodeCount = 0;
+#include "search/score.h"
+#include "search/search.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ int staticScore(int side) { return sideMaterial(side) + evaluate(side); }
 
 int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
     const int material = sideMaterial(side);
-    int best = -32000;
+    int best = -MateScore;
     if (checkers == 0) {
         if (material - LazyMargin >= beta) return beta;
         if (material + LazyMargin > alpha) {
@@ -36,11 +36,9 @@ int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
 
     generateCaptures(checkers, side, ply);
     Move* list = moveStack[ply];
-    if (checkers != 0 && moveCount[ply] == 0) return ply - 32000;
+    if (checkers != 0 && moveCount[ply] == 0) return matedAt(ply);
 
-    const int savedFlags = board.stateFlags;
-    const int savedClock = board.plyClock;
-    const int savedMaterial = board.materialBalance;
+    const MoveUndo saved = savedState();
     const int other = side ^ 1;
 
     for (int i = 0; i < moveCount[ply]; ++i) {
@@ -65,13 +63,10 @@ int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
         }
 
         makeMove(move, side);
-        ++quiescenceNodeCount;
+        ++searchState.quiescenceNodeCount;
         const Bitboard childCheckers = attackersOf(board.kingSquare[other], other);
         const int score = -quiescenceSearch(childCheckers, other, ply + 1, -beta, -alpha);
-        makeMove(move, side);
-        board.stateFlags = savedFlags;
-        board.plyClock = savedClock;
-        board.materialBalance = savedMaterial;
+        takeBack(move, side, saved);
 
         if (score > best) {
             best = score;
@@ -87,6 +82,6 @@ int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
 }
 
 int quiescenceSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
-    if (ply == 63) return staticScore(side);
+    if (ply == MaxSearchPly - 1) return staticScore(side);
     return quiescenceBody(checkers, side, ply, alpha, beta);
 }

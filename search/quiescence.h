@@ -7,8 +7,6 @@
 
 inline constexpr int victimOrderKey[8] = {0, 9900001, 9900002, 0, 9900001, 9900002, 9900003, 9900004};
 
-extern std::uint64_t quiescenceNodeCount;
-
 // Side-relative material plus the positional evaluation.
 int staticScore(int side);
 // The shared body of a quiescence node and of a main-search node at depth 0 (no ply-63 cut).

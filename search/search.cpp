@@ -4,55 +4,27 @@
 #include "moves/attacks.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
-#include "board/tables.h"
-#include "protocol/platform.h"
+#include "platform/platform.h"
+#include "search/draws.h"
 #include "search/hashtable.h"
 #include "search/quiescence.h"
+#include "search/score.h"
 
-std::uint64_t nodeCount = 0;
-int searchStopped = 0;
-int scoreDropped = 0;
-std::uint64_t searchStartMs = 0;
-std::uint64_t softLimitMs = 0;
-std::uint64_t hardLimitMs = 0;
-int iterationDepth = 0;
-int iterationScores[64];
-int killerMoves[128];
-int historyCounts[4096];
-int pvTable[64][64];
-int pvLength[64];
-int inputPollEnabled = 1;
+SearchState searchState;
 
 namespace {
 
 constexpr int KillerOrderKey = 9900000;
 constexpr int PollInterval = 0xFFFF;  // low 16 bits of the node count
 
-// Counts the changes to historyCounts, so that a node knows when its cached ordering keys are stale.
+// Counts the changes to searchState.historyCounts, so that a node knows when its cached ordering keys are stale.
 unsigned historyVersion = 0;
 
-int timeOrInputSaysStop() {
-    const std::uint64_t elapsed = currentTimeMs() - searchStartMs;
-    if (elapsed > hardLimitMs) return 1;
-    if (elapsed > softLimitMs && !scoreDropped) return 1;
-    return inputPollEnabled && inputPending() ? 1 : 0;
-}
-
-// Repetition since the last irreversible move, the fifty-move rule, and bare minor pieces.
-int drawnInTree(std::uint64_t key) {
-    const int clock = board.plyClock;
-    if (fiftyClockOf(clock) >= 4) {
-        if (fiftyClockOf(clock) >= 100) return 1;
-        const int index = plyIndexOf(clock);
-        int last = index - fiftyClockOf(clock);
-        if (last < 0) last = 0;
-        for (int i = index - 2; i >= last; --i) {
-            if (board.keyHistory[i] == key) return 1;
-        }
-        return 0;
-    }
-    if ((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) != 0) return 0;
-    return popCount(board.sideBoards[White]) <= 2 && popCount(board.sideBoards[Black]) <= 2;
+int limitsOrCallerSayStop() {
+    const std::uint64_t elapsed = currentTimeMs() - searchState.searchStartMs;
+    if (elapsed > searchState.hardLimitMs) return 1;
+    if (elapsed > searchState.softLimitMs && !searchState.scoreDropped) return 1;
+    return searchState.stopPoll != nullptr && searchState.stopPoll(searchState.stopContext) ? 1 : 0;
 }
 
 }  // namespace
@@ -110,7 +82,7 @@ int tableMoveFits(Move move, int side, Bitboard checkers) {
     if (from != home || checkers != 0 || captured != NoPiece) return 0;
     const int kingSide = to == home + 2;
     if (!kingSide && to != home - 2) return 0;
-    const int right = (kingSide ? 0x40 : 0x100) << side;
+    const int right = (kingSide ? WhiteKingSide : WhiteQueenSide) << side;
     if ((board.stateFlags & right) == 0) return 0;
     const Square rookSquare = kingSide ? home + 3 : home - 4;
     if ((own & board.kindBoards[Rook] & squareBit[rookSquare]) == 0) return 0;
@@ -122,20 +94,27 @@ int tableMoveFits(Move move, int side, Bitboard checkers) {
 }
 
 void clearSearchMemory() {
-    for (int& k : killerMoves) k = 0;
-    for (int& h : historyCounts) h = 0;
+    for (int& k : searchState.killerMoves) k = 0;
+    for (int& h : searchState.historyCounts) h = 0;
+}
+
+void advanceSearchMemory() {
+    // Entry i takes entry i + 1; the last slot keeps its value.
+    for (int i = 0; i + 1 < KillerSlots; ++i) searchState.killerMoves[i] = searchState.killerMoves[i + 1];
+    for (int& h : searchState.historyCounts) h = 0;
 }
 
 int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
-    pvLength[ply] = ply;
-    if (ply == 63) return staticScore(side);
+    searchState.pvLength[ply] = ply;
+    if (ply == MaxSearchPly - 1) return staticScore(side);
 
-    ++nodeCount;
-    if ((nodeCount & PollInterval) == 0 && timeOrInputSaysStop()) {
-        searchStopped = 1;
+    ++searchState.nodeCount;
+    if (((searchState.nodeCount & PollInterval) == 0 && limitsOrCallerSayStop()) ||
+        searchState.nodeCount + searchState.quiescenceNodeCount >= searchState.nodeLimit) {
+        searchState.searchStopped = 1;
         return 0;
     }
-    if (searchStopped) return 0;
+    if (searchState.searchStopped) return 0;
 
     const std::uint64_t key = searchKeyFor(side);
     if (ply > 0 && drawnInTree(key)) return 0;
@@ -152,21 +131,18 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         case BoundMiss: break;
     }
 
-    const int savedFlags = board.stateFlags;
-    const int savedClock = board.plyClock;
-    const int savedMaterial = board.materialBalance;
+    const MoveUndo saved = savedState();
 
     if (!pvNode && checkers == 0 && nullAllowed && depth > 1) {
         // Passing is only safe to trust with enough free pieces to avoid zugzwang.
         const Bitboard free =
             board.sideBoards[side] & ~board.kindBoards[Pawn] & ~pinnedPieces(board.kingSquare[side], other);
         if (popCount(free) > 2) {
-            board.plyClock += 2049;
+            board.plyClock += PlyClockStep;
             board.stateFlags &= CastlingBits;
             const int r = search(0, other, depth / 2 - 1, ply + 1, -beta, -alpha, 0, 0);
-            board.stateFlags = savedFlags;
-            board.plyClock = savedClock;
-            if (!searchStopped && -r >= beta) {
+            restoreState(saved);
+            if (!searchState.searchStopped && -r >= beta) {
                 storeLowerBound(bkey, -r);
                 return beta;
             }
@@ -202,8 +178,8 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                 generateMoves(checkers, side, ply);
                 generated = 1;
                 count = moveCount[ply];
-                if (count == 0) return checkers != 0 ? ply - 32000 : 0;
-                const int killer = killerMoves[ply];
+                if (count == 0) return checkers != 0 ? matedAt(ply) : 0;
+                const int killer = searchState.killerMoves[ply];
                 for (int j = 0; j < count; ++j) {
                     const int victim = victimOrderKey[moveCaptured(list[j])];
                     fixedKeys[j] = list[j] == killer && victim < KillerOrderKey ? KillerOrderKey : victim;
@@ -214,7 +190,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             // History grows while the subtrees run: refresh the keys when it has changed.
             if (keysVersion != historyVersion) {
                 for (int j = taken; j < count; ++j) {
-                    const int history = historyCounts[list[j] & 0xFFF];
+                    const int history = searchState.historyCounts[historyIndex(list[j])];
                     keys[j] = fixedKeys[j] > history ? fixedKeys[j] : history;
                 }
                 keysVersion = historyVersion;
@@ -239,23 +215,20 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         makeMove(move, side);
         if (!generated && isAttacked(board.kingSquare[side], side)) {
             // A colliding table move that would leave the king attacked: drop it, search the list.
-            makeMove(move, side);
-            board.stateFlags = savedFlags;
-            board.plyClock = savedClock;
-            board.materialBalance = savedMaterial;
+            takeBack(move, side, saved);
             hashMove = 0;
             continue;
         }
         // The child probes both tables soon after it starts: let the memory fetch begin now.
-        const std::uint64_t childBase = board.positionKey ^ zobristKeys[0x400 + board.stateFlags];
+        const std::uint64_t childBase = board.positionKey ^ zobristKeys[stateKeyIndex(White, board.stateFlags)];
         if (depth > 1) {
-            prefetchBound(childBase ^ zobristKeys[0x800 + 2 * (depth - 1) + other]);
+            prefetchBound(childBase ^ zobristKeys[depthKeyIndex(other, depth - 1)]);
             prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);
         }
         const Bitboard childCheckers = attackersOf(board.kingSquare[other], other);
         const int childDepth = depth - 1 + (childCheckers != 0 || (generated && count == 1) ? 1 : 0);
         if (childDepth == depth) {
-            prefetchBound(childBase ^ zobristKeys[0x800 + 2 * childDepth + other]);
+            prefetchBound(childBase ^ zobristKeys[depthKeyIndex(other, childDepth)]);
             if (depth == 1) prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);
         }
 
@@ -263,7 +236,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         if (first && pvNode) {
             score = -search(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1, 1);
             if (ply == 0) {
-                scoreDropped = iterationDepth > 1 && score < iterationScores[iterationDepth - 1] - 40 ? 1 : 0;
+                searchState.scoreDropped = searchState.iterationDepth > 1 && score < searchState.iterationScores[searchState.iterationDepth - 1] - 40 ? 1 : 0;
             }
         } else {
             score = -search(childCheckers, other, childDepth, ply + 1, -alpha - 1, -alpha, 0, 1);
@@ -272,40 +245,37 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             }
         }
 
-        makeMove(move, side);
-        board.stateFlags = savedFlags;
-        board.plyClock = savedClock;
-        board.materialBalance = savedMaterial;
+        takeBack(move, side, saved);
 
-        if (!searchStopped && score > best) {
+        if (!searchState.searchStopped && score > best) {
             if (score > alpha) {
                 storeMove(key, move);
                 alpha = score;
             }
             if (score >= beta) {
                 if (moveCaptured(move) == NoPiece) {
-                    killerMoves[ply] = move;
-                    ++historyCounts[move & 0xFFF];
+                    searchState.killerMoves[ply] = move;
+                    ++searchState.historyCounts[historyIndex(move)];
                     ++historyVersion;
                 }
                 storeLowerBound(bkey, score);
                 return beta;
             }
             if (pvNode) {
-                pvTable[ply][ply] = move;
-                for (int j = ply + 1; j < pvLength[ply + 1]; ++j) pvTable[ply][j] = pvTable[ply + 1][j];
-                pvLength[ply] = pvLength[ply + 1];
-                if (ply == 0 && iterationDepth > 1 && score > iterationScores[iterationDepth - 1] - 20) {
-                    scoreDropped = 0;
+                searchState.pvTable[ply][ply] = move;
+                for (int j = ply + 1; j < searchState.pvLength[ply + 1]; ++j) searchState.pvTable[ply][j] = searchState.pvTable[ply + 1][j];
+                searchState.pvLength[ply] = searchState.pvLength[ply + 1];
+                if (ply == 0 && searchState.iterationDepth > 1 && score > searchState.iterationScores[searchState.iterationDepth - 1] - 20) {
+                    searchState.scoreDropped = 0;
                 }
-                if (score == 31999 - ply) return score;
+                if (score == matingAt(ply)) return score;
             }
             best = score;
         }
         first = 0;
     }
 
-    if (searchStopped) return alpha;
+    if (searchState.searchStopped) return alpha;
     if (pvNode) {
         if (alpha == alphaIn) storeUpperBound(bkey, alphaIn);
         return alpha;

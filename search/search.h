@@ -1,25 +1,43 @@
-// The principal-variation search and the state it shares with the think driver.
+// The principal-variation search and the state one search shares with the deepening loop.
 #pragma once
 
 #include <cstdint>
 
 #include "board/types.h"
 
-extern std::uint64_t nodeCount;
-extern int searchStopped;
-extern int scoreDropped;
-extern std::uint64_t searchStartMs;
-extern std::uint64_t softLimitMs;
-extern std::uint64_t hardLimitMs;
-extern int iterationDepth;
-extern int iterationScores[64];
-extern int killerMoves[128];
-extern int historyCounts[4096];
-extern int pvTable[64][64];
-extern int pvLength[64];
-// 1: the search also stops when input is pending. The bench and the tests clear it, so that
-// nothing on standard input can cut their searches short.
-extern int inputPollEnabled;
+inline constexpr int MaxSearchPly = 64;
+inline constexpr int KillerSlots = 128;
+inline constexpr int HistorySlots = 4096;
+// History is kept by the from and to squares of a move, the low twelve bits of its word.
+constexpr int historyIndex(Move m) { return m & (HistorySlots - 1); }
+
+// Asked every few thousand nodes whether the search must stop for a reason of the caller's (input
+// from the front end, say); non-zero stops it. context is the caller's own.
+using StopPoll = int (*)(void* context);
+
+struct SearchState {
+    // Counters and limits of the current search, reset by every deepening.
+    std::uint64_t nodeCount;
+    std::uint64_t quiescenceNodeCount;
+    int searchStopped;
+    int scoreDropped;  // the root's first move fell well below the last iteration: take more time
+    std::uint64_t searchStartMs;
+    std::uint64_t softLimitMs;  // elapsed milliseconds after which a search with a steady score stops
+    std::uint64_t hardLimitMs;  // elapsed milliseconds after which any search stops
+    std::uint64_t nodeLimit;    // search and capture-search nodes after which the search stops
+    int iterationDepth;
+    int iterationScores[MaxSearchPly];
+    StopPoll stopPoll;  // null: only the limits stop the search
+    void* stopContext;
+
+    // What stays from one search to the next: the principal variations and the move-ordering memory.
+    int pvTable[MaxSearchPly][MaxSearchPly];
+    int pvLength[MaxSearchPly];
+    int killerMoves[KillerSlots];
+    int historyCounts[HistorySlots];
+};
+
+extern SearchState searchState;
 
 // 1 when a move word taken from the move table could be the generator's for side here: the right
 // piece on its origin, the captured kind on its target, a reachable target, a castling right with
@@ -29,5 +47,8 @@ int tableMoveFits(Move move, int side, Bitboard checkers);
 
 int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed);
 
-// Forget killers and history, as after every game move; also used for a fresh start.
+// Forget killers and history; also used for a fresh start.
 void clearSearchMemory();
+// The upkeep after a move of the game: the killers of the old root's plies move up one ply and
+// the history is forgotten.
+void advanceSearchMemory();

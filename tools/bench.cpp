@@ -8,12 +8,11 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "moves/movegen.h"
-#include "protocol/movetext.h"
+#include "game/game.h"
+#include "game/movetext.h"
+#include "search/deepening.h"
 #include "search/hashtable.h"
-#include "search/quiescence.h"
 #include "search/search.h"
-#include "search/think.h"
 
 namespace {
 
@@ -87,7 +86,8 @@ int playMoves(const char* moves) {
         text[n] = '\0';
         moves += n;
         Move move = 0;
-        if (playTextMove(text, board.sideToMove, move) < 0) return 0;
+        if (lookupTextMove(text, move) != TextLegal) return 0;
+        playGameMove(move);
     }
     return 1;
 }
@@ -107,7 +107,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     buildStaticTables();
-    inputPollEnabled = 0;
 
     unsigned long long totalNodes = 0;
     double totalSeconds = 0;
@@ -115,8 +114,7 @@ int main(int argc, char** argv) {
     for (const BenchPosition& entry : benchPositions) {
         ++index;
         clearHashTables();
-        setPosition(entry.fen);
-        if (!positionIsPlayable() || !playMoves(entry.moves)) {
+        if (!setUpGame(entry.fen) || !playMoves(entry.moves)) {
             std::fprintf(stderr, "bench position %d cannot be played: %s %s\n", index, entry.fen, entry.moves);
             return 1;
         }
@@ -126,12 +124,12 @@ int main(int argc, char** argv) {
         const int score = searchToDepth(entry.depth);
         const auto stop = std::chrono::steady_clock::now();
 
-        const unsigned long long nodes = nodeCount + quiescenceNodeCount;
+        const unsigned long long nodes = searchState.nodeCount + searchState.quiescenceNodeCount;
         totalNodes += nodes;
         const double seconds = std::chrono::duration<double>(stop - start).count();
         totalSeconds += seconds;
         char text[6] = "-";
-        if (pvLength[0] > 0) moveText(pvTable[0][0], text);
+        if (searchState.pvLength[0] > 0) moveText(searchState.pvTable[0][0], text);
         std::printf("%2d  depth %2d  nodes %11llu  ms %6.0f  score %6d  move %-5s  %s%s%s\n", index, entry.depth, nodes,
                     seconds * 1000, score, text, entry.fen, entry.moves[0] != '\0' ? " moves " : "", entry.moves);
     }

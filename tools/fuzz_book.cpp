@@ -14,10 +14,8 @@
 #include "board/tables.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
-#include "protocol/book.h"
-#include "protocol/driver.h"
-#include "protocol/gameend.h"
-#include "search/search.h"
+#include "game/book.h"
+#include "game/game.h"
 
 namespace {
 
@@ -33,22 +31,22 @@ void require(bool holds, const char* rule) {
 void checkCounts() {
     int counted[3] = {0, 0, 0};
     for (int game = 0; game < BookGames; ++game) {
-        require(bookGameSide[game] >= 0 && bookGameSide[game] <= 2, "side is 0, 1 or 2");
-        ++counted[bookGameSide[game]];
+        require(book.bookGameSide[game] >= 0 && book.bookGameSide[game] <= 2, "side is 0, 1 or 2");
+        ++counted[book.bookGameSide[game]];
     }
-    require(counted[White] == bookGameCount[White], "White count matches");
-    require(counted[Black] == bookGameCount[Black], "Black count matches");
+    require(counted[White] == book.bookGameCount[White], "White count matches");
+    require(counted[Black] == book.bookGameCount[Black], "Black count matches");
 }
 
 // Every live game matches the moves played so far and has a move for the next ply.
 void checkLiveGames(const Move* played, int plies) {
     for (int game = 0; game < BookGames; ++game) {
-        if (bookGameSide[game] == 2) continue;
+        if (book.bookGameSide[game] == 2) continue;
         require(plies < BookPlies, "no live game past the book's plies");
         for (int ply = 0; ply < plies; ++ply) {
-            require(bookMoves[game][ply] == played[ply], "live game matches the moves played");
+            require(book.bookMoves[game][ply] == played[ply], "live game matches the moves played");
         }
-        require(plies == 0 || bookMoves[game][plies] != 0, "live game has a next move");
+        require(plies == 0 || book.bookMoves[game][plies] != 0, "live game has a next move");
     }
 }
 
@@ -80,10 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 
-    loadBookFrom(bookPath);
+    const int recorded = game.length;
+    loadBookFrom(bookPath, nullptr);
     checkCounts();
-    require(bookInUse == (bookGameCount[White] + bookGameCount[Black] > 0 ? 1 : 0), "in use when games were read");
-    require(engineSide == Black, "engine plays Black after loading");
+    require(book.bookInUse == (book.bookGameCount[White] + book.bookGameCount[Black] > 0 ? 1 : 0), "in use when games were read");
+    require(game.length == recorded, "loading leaves the game record alone");
     require(plyIndexOf(board.plyClock) == 0 && board.sideToMove == White, "start position after loading");
     checkLiveGames(nullptr, 0);
 
@@ -91,16 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the next move of the first live game of the other side, as an opponent in book would play.
     std::srand(static_cast<unsigned>(size));
     Move played[BookPlies + 1] = {};
-    for (int ply = 0; bookInUse && ply <= BookPlies; ++ply) {
-        if (bookGameCount[White] + bookGameCount[Black] == 0) break;
+    for (int ply = 0; book.bookInUse && ply <= BookPlies; ++ply) {
+        if (book.bookGameCount[White] + book.bookGameCount[Black] == 0) break;
         const int side = board.sideToMove;
         Move move = 0;
-        if (bookGameCount[side] > 0) {
-            chooseBookMove();
-            move = pvTable[0][0];
+        if (book.bookGameCount[side] > 0) {
+            move = chooseBookMove();
         } else {
             for (int game = 0; game < BookGames && move == 0; ++game) {
-                if (bookGameSide[game] == (side ^ 1)) move = bookMoves[game][ply];
+                if (book.bookGameSide[game] == (side ^ 1)) move = book.bookMoves[game][ply];
             }
         }
         if (move == 0) {

@@ -16,9 +16,8 @@ cleanup() { if [ "$keep" = 0 ]; then rm -rf "$work"; fi; }
 trap cleanup EXIT
 
 sources=()
-for file in "$root"/platform/*.cpp "$root"/board/*.cpp "$root"/moves/*.cpp "$root"/eval/*.cpp "$root"/search/*.cpp "$root"/protocol/*.cpp; do
-  [ "$(basename "$file")" = main.cpp ] && [ "$(basename "$(dirname "$file")")" = protocol ] && continue
-  sources+=("$file")
+for layer in platform board moves eval search game; do
+  sources+=("$root/$layer"/*.cpp)
 done
 
 echo "building the fuzz target in $work"

@@ -12,26 +12,24 @@
 #include "moves/attacks.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
+#include "moves/setup.h"
 
 namespace {
 
+// The last ply counts the moves without listing them; every other ply makes and takes back the
+// listed moves as the search does.
 std::uint64_t perft(int depth, int ply, int side, Bitboard checkers) {
+    if (depth == 1) return static_cast<std::uint64_t>(countMoves(checkers, side));
     generateMoves(checkers, side, ply);
     const int count = moveCount[ply];
-    if (depth == 1) return static_cast<std::uint64_t>(count);
     std::uint64_t nodes = 0;
     const int other = side ^ 1;
+    const MoveUndo saved = savedState();
     for (int i = 0; i < count; ++i) {
         const Move m = moveStack[ply][i];
-        const int flags = board.stateFlags;
-        const int clock = board.plyClock;
-        const int material = board.materialBalance;
         makeMove(m, side);
         nodes += perft(depth - 1, ply + 1, other, attackersOf(board.kingSquare[other], other));
-        makeMove(m, side);
-        board.stateFlags = flags;
-        board.plyClock = clock;
-        board.materialBalance = material;
+        takeBack(m, side, saved);
     }
     return nodes;
 }
@@ -98,15 +96,10 @@ int main(int argc, char** argv) {
             const Move m = moveStack[0][i];
             std::uint64_t n = 1;
             if (depth > 1) {
-                const int flags = board.stateFlags;
-                const int clock = board.plyClock;
-                const int material = board.materialBalance;
+                const MoveUndo saved = savedState();
                 makeMove(m, side);
                 n = perft(depth - 1, 1, side ^ 1, checkersOf(side ^ 1));
-                makeMove(m, side);
-                board.stateFlags = flags;
-                board.plyClock = clock;
-                board.materialBalance = material;
+                takeBack(m, side, saved);
             }
             char text[6];
             std::printf("%s %llu\n", moveText(m, text), static_cast<unsigned long long>(n));

@@ -13,6 +13,7 @@
 #include "moves/attacks.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
+#include "moves/setup.h"
 
 namespace boardtest {
 
@@ -73,17 +74,9 @@ inline Move findMove(int ply, const std::string& name) {
     return 0;
 }
 
-struct SavedFields {
-    int stateFlags;
-    int plyClock;
-    int materialBalance;
-};
-inline SavedFields saveFields() { return {board.stateFlags, board.plyClock, board.materialBalance}; }
-inline void restoreFields(const SavedFields& saved) {
-    board.stateFlags = saved.stateFlags;
-    board.plyClock = saved.plyClock;
-    board.materialBalance = saved.materialBalance;
-}
+using SavedFields = MoveUndo;
+inline SavedFields saveFields() { return savedState(); }
+inline void restoreFields(const SavedFields& saved) { restoreState(saved); }
 
 // Plays space-separated coordinate moves from the current position as a game would: generate,
 // pick, make, hand the move over. Returns the first move text that was not generated, or "".

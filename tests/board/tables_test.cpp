@@ -14,30 +14,7 @@ using boardtest::squareAt;
 using boardtest::squareNames;
 using boardtest::squaresOf;
 
-TEST(BitTables, LowestBitAndBitCountOfSixteenBitValues) {
-    struct Case {
-        unsigned value;
-        int lowest;
-        int count;
-    };
-    const std::vector<Case> cases = {
-        {0, 255, 0}, {1, 0, 1}, {0x8000, 15, 1}, {0xFFFF, 0, 16}, {0x0130, 4, 3}, {0xA000, 13, 2}, {0x7FFE, 1, 14},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(lowBitIndex[c.value], c.lowest) << "value " << c.value;
-        EXPECT_EQ(bitCount16[c.value], c.count) << "value " << c.value;
-    }
-    // Every entry: the named bit is set and nothing below it; counts follow v = 2 * (v >> 1) + (v & 1).
-    for (unsigned v = 1; v < 65536; ++v) {
-        const unsigned low = lowBitIndex[v];
-        ASSERT_LT(low, 16u) << "value " << v;
-        ASSERT_EQ((v >> low) & 1u, 1u) << "value " << v;
-        ASSERT_EQ(v & ((1u << low) - 1u), 0u) << "value " << v;
-        ASSERT_EQ(bitCount16[v], bitCount16[v >> 1] + (v & 1u)) << "value " << v;
-    }
-}
-
-TEST(BitTables, PopCountAddsTheFourLanes) {
+TEST(BitCounts, PopCountAgreesWithABitByBitCount) {
     struct Case {
         Bitboard set;
         int count;
@@ -46,6 +23,16 @@ TEST(BitTables, PopCountAddsTheFourLanes) {
         {0, 0}, {~Bitboard{0}, 64}, {0x8000000000000001ULL, 2}, {0x0000FFFF00000000ULL, 16}, {0xF0F0F0F0F0F0F0F0ULL, 32},
     };
     for (const Case& c : cases) EXPECT_EQ(popCount(c.set), c.count) << std::hex << c.set;
+    // Sparse, dense and single-lane sets: every byte and both halves carry bits in turn.
+    boardtest::Walk walk{2024};
+    for (int i = 0; i < 20000; ++i) {
+        Bitboard b = 0;
+        for (int j = 0, n = static_cast<int>(walk.next(12)); j < n; ++j) b |= Bitboard{1} << walk.next(64);
+        if (walk.next(3) == 0) b = ~b;
+        int plain = 0;
+        for (int s = 0; s < 64; ++s) plain += static_cast<int>((b >> s) & 1);
+        ASSERT_EQ(popCount(b), plain) << std::hex << b;
+    }
 }
 
 TEST(SquareTables, SquareBitHoldsExactlyItsSquare) {

@@ -15,7 +15,6 @@ if [[ $mode != windows && $mode != posix ]]; then
 fi
 
 x254=$(printf 'x%.0s' $(seq 254))
-x174=$(printf 'x%.0s' $(seq 174))
 long=$(printf 'x%.0s' $(seq 5000))
 if [[ $mode == windows ]]; then crlf='\n'; else crlf='\r\n'; fi
 
@@ -29,19 +28,15 @@ row() { writes+=("$1"); steps+=("$2"); expects+=("$3"); }
 
 row '' 'p c' $'pending 0\nclock ok'
 row 'xboard\nsd 6\n' 'w r255 p r255 p' $'pending 1\nline xboard\\n\npending 1\nline sd 6\\n\npending 0'
-row 'abcdefghij\n' 'w r5 r5 r5 p' $'pending 1\nline abcd\nline efgh\nline ij\\n\npending 0'
+row 'abcdefghij\nkl\n' 'w r5 r5 p' $'pending 1\nline abcd\nline kl\\n\npending 0'
 row 'go\r\n' 'w r255 p' "pending 1"$'\n'"line go${crlf}"$'\npending 0'
 # A CR at the end of one read and its LF in the next one still make one line end; while the CR
 # waits in the layer, input counts as pending.
-row 'ab\r' 'w r3 p' $'pending 1\nline ab\npending 1'
-row 'SLEEP \n' 'r255 p' "line ${crlf}"$'\npending 0'
-# A line far longer than the buffer, and than one read, comes back in pieces of size - 1.
-longSteps='w'
-longExpect='pending 1'
-for _ in $(seq 19); do longSteps+=' r255'; longExpect+=$'\n'"line $x254"; done
-longSteps+=' r255 p'
-longExpect+=$'\n'"line ${x174}\\n"$'\npending 0'
-row "${long}\\n" "$longSteps" "$longExpect"
+row 'ab\r' 'w p' $'pending 1\npending 1'
+row 'SLEEP \n' 'r255 p' "line ab${crlf}"$'\npending 0'
+# A line far longer than the buffer, and than one read, comes back once, cut to size - 1; the rest
+# of it is dropped.
+row "${long}quit\\ngo\\n" 'w r255 r255 p' "pending 1"$'\n'"line $x254"$'\nline go\\n\npending 0'
 # The last line may lack its line end; after the end every read reports it and input counts as
 # pending, so that a running search stops and the reader meets the end.
 row 'x\r' 'w' 'pending 1'

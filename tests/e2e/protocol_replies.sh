@@ -5,10 +5,11 @@ engine=${1:?usage: protocol_replies.sh ENGINE [PERFT BENCH]}
 source "$(dirname "$0")/session.bash"
 
 long=$(printf 'z%.0s' $(seq 300))
-run_session "xboard\nprotover 2\naccepted setboard\nnew\nrandom\nlevel 40 5 0\npost\nforce\nhard\neasy\nname Opponent\nrating 2000 1900\ncomputer\notim 500\ntime 500\nresult 1-0 {x}\nundo\nwhite\nblack\nping 1\n?\n$long\nquit\nxboard\n"
+run_session "xboard\nprotover 2\naccepted setboard\nnew\nrandom\nlevel 40 5 0\npost\nforce\nhard\neasy\nname Opponent\nrating 2000 1900\ncomputer\notim 500\ntime 500\nresult 1-0 {x}\nundo\nwhite\nblack\nping 1\n?\n${long}quit\nquit\nxboard\n"
 feature='feature setboard=1 myname="Kestrove 5.2.1 RV" colors=0 done=1\n'
 expected="${feature}UNKNOWN COMMAND: white\n\nUNKNOWN COMMAND: black\n\nUNKNOWN COMMAND: ping 1\n\nUNKNOWN COMMAND: ?\n\n"
-expected+="UNKNOWN COMMAND: $(printf 'z%.0s' $(seq 254))\nUNKNOWN COMMAND: $(printf 'z%.0s' $(seq 46))\n\n"
+# A line longer than the reader's buffer is reported once, cut short, whatever its tail holds.
+expected+="UNKNOWN COMMAND: $(printf 'z%.0s' $(seq 254))\n"
 expect_file out.txt "$expected" "replies up to quit, nothing after it"
 expect_file err.txt "" "nothing on standard error"
 [ "$status" -eq 0 ] || fail "exit status $status after quit"

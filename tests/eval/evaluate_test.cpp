@@ -4,10 +4,15 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "board/fen.h"
+#include "moves/setup.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "tests/board/board_helpers.h"
 
 namespace {
 
@@ -263,4 +268,58 @@ TEST(Evaluate, LeavesThePositionAsFound) {
         EXPECT_EQ(board.positionKey, before.positionKey) << fen;
         EXPECT_EQ(board.materialBalance, before.materialBalance) << fen;
     }
+}
+
+// The cached score must be the plain computation's in every position, whether the position is
+// new, seen again (a walk returns to it by taking its moves back), or shares its cache slot with
+// others: random games from several starts run forward and back again, thousands of positions.
+TEST(Evaluate, CachedScoresEqualThePlainComputation) {
+    const char* starts[] = {
+        StartPositionFen,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    };
+    boardtest::Walk walk{17};
+    int compared = 0;
+    for (const char* start : starts) {
+        for (int game = 0; game < 20; ++game) {
+            setPosition(start);
+            struct Played {
+                Move move;
+                int side;
+                MoveUndo undo;
+            };
+            std::vector<Played> line;
+            auto check = [&](const std::string& where) {
+                for (int side : {White, Black}) {
+                    const int plain = evaluatePlain(side);
+                    const std::uint32_t before = evalCount;
+                    ASSERT_EQ(evaluate(side), plain) << where;
+                    ASSERT_EQ(evaluate(side), plain) << where << " (again)";
+                    ASSERT_EQ(evalCount, before + 2) << where;
+                    ++compared;
+                }
+            };
+            for (int ply = 0; ply < 60; ++ply) {
+                check(std::string(start) + " game " + std::to_string(game) + " ply " + std::to_string(ply));
+                const int side = board.sideToMove;
+                generateMoves(checkersOf(side), side, 0);
+                if (moveCount[0] == 0) break;
+                const Move m = moveStack[0][walk.next(static_cast<unsigned>(moveCount[0]))];
+                line.push_back(Played{m, side, savedState()});
+                makeMove(m, side);
+                board.sideToMove ^= 1;
+            }
+            while (!line.empty()) {
+                takeBack(line.back().move, line.back().side, line.back().undo);
+                board.sideToMove ^= 1;
+                line.pop_back();
+                check(std::string(start) + " game " + std::to_string(game) + " back to ply " +
+                      std::to_string(line.size()));
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
 }

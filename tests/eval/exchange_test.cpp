@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "moves/setup.h"
 #include "board/position.h"
 #include "eval/exchange.h"
 #include "moves/attacks.h"

@@ -13,17 +13,14 @@ using boardtest::squareName;
 using boardtest::squareNames;
 using boardtest::squaresOf;
 
-// The lowest square by four 16-bit lanes of lowBitIndex, as the tables define it.
-Square laneLowestSquare(Bitboard b) {
-    if (b & 0xFFFFFFFFULL) {
-        if (b & 0xFFFF) return lowBitIndex[b & 0xFFFF];
-        return 16 + lowBitIndex[(b >> 16) & 0xFFFF];
-    }
-    if ((b >> 32) & 0xFFFF) return 32 + lowBitIndex[(b >> 32) & 0xFFFF];
-    return 48 + lowBitIndex[b >> 48];
+// The lowest square of a non-empty set, bit by bit.
+Square plainLowestSquare(Bitboard b) {
+    Square s = 0;
+    while (((b >> s) & 1) == 0) ++s;
+    return s;
 }
 
-TEST(LowestSquare, AgreesWithTheSixteenBitLanes) {
+TEST(LowestSquare, AgreesWithABitByBitScan) {
     struct Case {
         const char* squares;
         const char* lowest;
@@ -35,11 +32,11 @@ TEST(LowestSquare, AgreesWithTheSixteenBitLanes) {
     for (const Case& c : cases) EXPECT_EQ(squareName(lowestSquare(squaresOf(c.squares))), c.lowest) << c.squares;
     boardtest::Walk walk{12345};
     for (int i = 0; i < 20000; ++i) {
-        // Sparse and dense sets, so that every lane is the lowest one in turn.
+        // Sparse and dense sets, so that the lowest square falls in every part of the board.
         Bitboard b = 0;
         for (int j = 0, n = 1 + static_cast<int>(walk.next(6)); j < n; ++j) b |= Bitboard{1} << walk.next(64);
         if (walk.next(2)) b |= ~Bitboard{0} << walk.next(64);
-        ASSERT_EQ(lowestSquare(b), laneLowestSquare(b)) << std::hex << b;
+        ASSERT_EQ(lowestSquare(b), plainLowestSquare(b)) << std::hex << b;
     }
 }
 

@@ -147,7 +147,10 @@ TEST(MakeMove, EveryMoveOfSeveralPositionsRoundTrips) {
             const Move m = moveStack[0][i];
             seen[categoryOf(m)] = true;
             const boardtest::SavedFields saved = boardtest::saveFields();
+            const KeysAfterMove predicted = keysAfterMove(m, side);
             makeMove(m, side);
+            EXPECT_EQ(predicted.positionKey, board.positionKey) << fen << " " << moveName(m);
+            EXPECT_EQ(predicted.stateFlags, board.stateFlags) << fen << " " << moveName(m);
             EXPECT_EQ(consistencyFault(), "") << fen << " " << moveName(m);
             EXPECT_EQ(stateFault(), "") << fen << " " << moveName(m);
             EXPECT_NE(board.sideBoards[side] & squareBit[moveTo(m)], 0u) << fen << " " << moveName(m);
@@ -187,8 +190,11 @@ TEST(MakeMove, LongGamesUnwindToTheStart) {
                 saved.push_back(boardtest::saveFields());
                 sides.push_back(board.sideToMove);
                 played.push_back(m);
+                const KeysAfterMove predicted = keysAfterMove(m, board.sideToMove);
                 makeMove(m, board.sideToMove);
                 board.sideToMove ^= 1;
+                ASSERT_EQ(predicted.positionKey, board.positionKey) << start << " " << moveName(m) << " at ply " << ply;
+                ASSERT_EQ(predicted.stateFlags, board.stateFlags) << start << " " << moveName(m) << " at ply " << ply;
                 ASSERT_EQ(consistencyFault(), "") << start << " after " << moveName(m) << " at ply " << ply;
                 ASSERT_EQ(stateFault(), "") << start << " after " << moveName(m) << " at ply " << ply;
             }

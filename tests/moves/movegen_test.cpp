@@ -461,6 +461,7 @@ TEST(Generators, AgreeWithASquareBySquareGeneratorAlongRandomGames) {
                 std::sort(generated.begin(), generated.end());
                 ASSERT_EQ(std::adjacent_find(generated.begin(), generated.end()), generated.end()) << where;
                 ASSERT_EQ(generated, slowLegalMoveNames()) << where;
+                ASSERT_EQ(countMoves(checkers, board.sideToMove), moveCount[0]) << where;
                 for (int i = 0; i < moveCount[0]; ++i) {
                     ASSERT_EQ(moveWordFault(moveStack[0][i]), "") << where << " " << moveName(moveStack[0][i]);
                 }

@@ -11,8 +11,9 @@
 namespace {
 
 // Leaf count of the legal move tree, making and taking back moves as the search does; the last
-// ply counts the generated list.
-std::uint64_t perft(int depth, int ply, int side) {
+// ply counts the generated list, or with countLeaves asks countMoves instead.
+std::uint64_t perft(int depth, int ply, int side, bool countLeaves = false) {
+    if (depth == 1 && countLeaves) return static_cast<std::uint64_t>(countMoves(checkersOf(side), side));
     generateMoves(checkersOf(side), side, ply);
     const int count = moveCount[ply];
     if (depth == 1) return static_cast<std::uint64_t>(count);
@@ -21,7 +22,7 @@ std::uint64_t perft(int depth, int ply, int side) {
         const Move m = moveStack[ply][i];
         const boardtest::SavedFields saved = boardtest::saveFields();
         makeMove(m, side);
-        nodes += perft(depth - 1, ply + 1, side ^ 1);
+        nodes += perft(depth - 1, ply + 1, side ^ 1, countLeaves);
         makeMove(m, side);
         boardtest::restoreFields(saved);
     }
@@ -46,7 +47,10 @@ TEST(Perft, StandardPositions) {
         for (std::size_t d = 0; d < c.counts.size(); ++d) {
             setPosition(fen);
             const BoardState before = board;
-            EXPECT_EQ(perft(static_cast<int>(d) + 1, 0, board.sideToMove), c.counts[d]) << fen << " depth " << d + 1;
+            const int depth = static_cast<int>(d) + 1;
+            EXPECT_EQ(perft(depth, 0, board.sideToMove), c.counts[d]) << fen << " depth " << depth;
+            EXPECT_EQ(boardtest::boardDifference(board, before), "") << fen;
+            EXPECT_EQ(perft(depth, 0, board.sideToMove, true), c.counts[d]) << fen << " counted, depth " << depth;
             EXPECT_EQ(boardtest::boardDifference(board, before), "") << fen;
         }
     }
@@ -96,6 +100,7 @@ TEST(Perft, MirroredPositionsCountTheSame) {
         setPosition(fen.c_str());
         ASSERT_EQ(positionIsPlayable(), 1) << fen;
         EXPECT_EQ(perft(c.depth, 0, board.sideToMove), c.count) << fen;
+        EXPECT_EQ(perft(c.depth, 0, board.sideToMove, true), c.count) << fen << " counted";
     }
 }
 

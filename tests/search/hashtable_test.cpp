@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "board/tables.h"
 #include "search_helpers.h"
+#include "tests/board/board_helpers.h"
 
 namespace {
 
@@ -124,7 +127,7 @@ TEST_F(HashTableTest, BoundKeyTakesDepthAndSideThroughTheDepthKeys) {
     for (int depth = 0; depth < 64; ++depth) {
         for (int side : {White, Black}) {
             const std::uint64_t expected = board.positionKey ^ zobristKeys[0x400 + board.stateFlags] ^
-                                           zobristKeys[0x800 + 2 * depth + side];
+                                           zobristKeys[depthKeyIndex(side, depth)];
             EXPECT_EQ(boundKey(side, depth), expected) << depth << " " << side;
         }
     }
@@ -164,6 +167,74 @@ TEST_F(HashTableTest, OtherSideCastlingOrEnPassantMissesBothTables) {
         EXPECT_EQ(probeBound(boundKey(probedSide, 3), -200, -100), BoundMiss) << c.probed;
         EXPECT_EQ(probeMove(searchKeyFor(probedSide)), 0) << c.probed;
     }
+}
+
+// Every stored slot, wherever it lies in the table, is empty after a clear, and a clear after a
+// clear that found nothing new leaves the table as it was.
+TEST_F(HashTableTest, ClearingEmptiesEveryTouchedPartOfTheTables) {
+    boardtest::Walk walk{5};
+    std::vector<std::uint64_t> keys = {0, HashIndexMask, HashEntries / 2, HashEntries / 2 - 1, KeyA, KeyB};
+    for (int i = 0; i < 5000; ++i) {
+        const std::uint64_t high = walk.next(0xFFFFFFFFu);
+        keys.push_back(high << 32 | walk.next(0xFFFFFFFFu));
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        // Bound and move stores of the same key touch different slots' marks alike.
+        if (i % 3 != 1) storeLowerBound(keys[i], static_cast<int>(i % 1000));
+        if (i % 3 != 2) storeMove(keys[i] ^ 0x5A5A5A5A5A5AULL, static_cast<int>(i + 1));
+    }
+    clearHashTables();
+    std::uint64_t nonZero = 0;
+    for (std::uint64_t i = 0; i < HashEntries; ++i) nonZero += (boundTable[i] | moveTable[i]) != 0 ? 1 : 0;
+    EXPECT_EQ(nonZero, 0u);
+    clearHashTables();
+    storeMove(KeyA, 0x99);
+    EXPECT_EQ(probeMove(KeyA), 0x99);
+}
+
+// The size follows the megabytes given for both tables together, by powers of two, never below
+// the default; keys that share a slot at one size may not at the next; resizing empties them.
+TEST_F(HashTableTest, SizeIsTheLargestPowerOfTwoThatFits) {
+    struct Case {
+        std::uint64_t megabytes;
+        std::uint64_t entries;
+    };
+    const Case cases[] = {
+        {0, HashEntries},       {1, HashEntries},          {DefaultHashMegabytes, HashEntries},
+        {255, HashEntries},     {256, 2 * HashEntries},    {300, 2 * HashEntries},
+        {128, HashEntries},
+    };
+    std::uint64_t previous = HashEntries;
+    for (const Case& c : cases) {
+        storeMove(KeyA, 0x123);
+        EXPECT_EQ(setHashSize(c.megabytes), c.entries) << c.megabytes;
+        EXPECT_EQ(hashIndexMask, c.entries - 1) << c.megabytes;
+        // An unchanged size keeps the entries, a changed one starts empty.
+        EXPECT_EQ(probeMove(KeyA), c.entries == previous ? 0x123 : 0) << c.megabytes;
+        previous = c.entries;
+    }
+    EXPECT_EQ(DefaultHashMegabytes, 128u);
+
+    // Two keys apart in bit 23 only: one slot at the default size, two slots at twice the size.
+    const std::uint64_t near = KeyA ^ HashEntries;
+    ASSERT_EQ(setHashSize(256), 2 * HashEntries);
+    EXPECT_EQ(probeMove(KeyA), 0) << "a new size starts empty";
+    storeMove(KeyA, 0x111);
+    storeMove(near, 0x222);
+    storeLowerBound(KeyA, 40);
+    EXPECT_EQ(probeMove(KeyA), 0x111);
+    EXPECT_EQ(probeMove(near), 0x222);
+    EXPECT_EQ(probeBound(KeyA, 0, 40), BoundCutBeta);
+    EXPECT_EQ(probeBound(near, 0, 40), BoundMiss);
+    clearHashTables();
+    EXPECT_EQ(probeMove(near), 0);
+
+    ASSERT_EQ(setHashSize(DefaultHashMegabytes), HashEntries);
+    EXPECT_EQ(probeMove(KeyA), 0);
+    storeMove(KeyA, 0x111);
+    storeMove(near, 0x222);
+    EXPECT_EQ(probeMove(KeyA), 0);
+    EXPECT_EQ(probeMove(near), 0x222);
 }
 
 }  // namespace

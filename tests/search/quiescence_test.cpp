@@ -95,9 +95,9 @@ TEST_F(QuiescenceTest, CaptureFilterByValueAndExchange) {
     };
     for (const Case& c : cases) {
         setFen(c.fen);
-        quiescenceNodeCount = 0;
+        searchState.quiescenceNodeCount = 0;
         run(-32000, 32000);
-        EXPECT_EQ(quiescenceNodeCount > 0, c.searched) << c.why;
+        EXPECT_EQ(searchState.quiescenceNodeCount > 0, c.searched) << c.why;
     }
 }
 
@@ -105,15 +105,10 @@ TEST_F(QuiescenceTest, WinningCaptureIsFound) {
     setFen("4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1");
     const Move capture = legalMove("d1d5");
     ASSERT_NE(capture, 0);
-    const int savedFlags = board.stateFlags;
-    const int savedClock = board.plyClock;
-    const int savedMaterial = board.materialBalance;
+    const MoveUndo saved = savedState();
     makeMove(capture, White);
     const int afterCapture = staticScore(White);
-    makeMove(capture, White);
-    board.stateFlags = savedFlags;
-    board.plyClock = savedClock;
-    board.materialBalance = savedMaterial;
+    takeBack(capture, White, saved);
 
     EXPECT_EQ(run(-32000, 32000), afterCapture);
 }
@@ -135,7 +130,7 @@ TEST_F(QuiescenceTest, PlySixtyThreeReturnsTheStaticScoreAtOnce) {
     evalCount = 0;
     EXPECT_EQ(quiescenceSearch(0, White, 63, -32000, 32000), expected);
     EXPECT_EQ(moveCount[63], 77);
-    EXPECT_EQ(quiescenceNodeCount, 0u);
+    EXPECT_EQ(searchState.quiescenceNodeCount, 0u);
     EXPECT_EQ(evalCount, 1u);
 }
 

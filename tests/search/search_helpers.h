@@ -11,47 +11,35 @@
 #include "board/position.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
+#include "moves/setup.h"
 #include "search/hashtable.h"
 #include "search/quiescence.h"
 #include "search/search.h"
+#include "tests/support.h"
 
 namespace searchtest {
 
 // Fresh tables and counters, no input polling, so that a test sees only its own work.
 inline void freshState() {
-    inputPollEnabled = 0;
     clearHashTables();
     clearSearchMemory();
-    nodeCount = 0;
-    quiescenceNodeCount = 0;
-    searchStopped = 0;
-    scoreDropped = 0;
-    iterationDepth = 0;
-    searchStartMs = 0;
-    softLimitMs = ~std::uint64_t{0};
-    hardLimitMs = ~std::uint64_t{0};
+    searchState.nodeCount = 0;
+    searchState.quiescenceNodeCount = 0;
+    searchState.searchStopped = 0;
+    searchState.scoreDropped = 0;
+    searchState.iterationDepth = 0;
+    searchState.searchStartMs = 0;
+    searchState.softLimitMs = ~std::uint64_t{0};
+    searchState.hardLimitMs = ~std::uint64_t{0};
+    searchState.nodeLimit = ~std::uint64_t{0};
+    searchState.stopPoll = nullptr;
 }
 
-inline void setFen(const char* fen) {
-    setPosition(fen);
-    ASSERT_TRUE(positionIsPlayable()) << fen;
-}
+inline void setFen(const char* fen) { support::setUp(fen); }
 
-// The legal move of the side to move whose coordinate text is given; 0 when there is none.
-inline Move legalMove(const char* text, int ply = 0) {
-    const int side = board.sideToMove;
-    generateMoves(checkersOf(side), side, ply);
-    for (int i = 0; i < moveCount[ply]; ++i) {
-        char out[6];
-        if (std::strcmp(moveText(moveStack[ply][i], out), text) == 0) return moveStack[ply][i];
-    }
-    return 0;
-}
+inline Move legalMove(const char* text, int ply = 0) { return support::moveByText(text, ply); }
 
-inline std::string text(Move move) {
-    char out[6];
-    return moveText(move, out);
-}
+using support::text;
 
 // Everything of the position record the search must restore, and the history up to the game ply.
 struct Snapshot {

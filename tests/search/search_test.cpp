@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "moves/makemove.h"
-#include "protocol/gameend.h"
-#include "protocol/platform.h"
-#include "search/think.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "search/deepening.h"
 #include "search_helpers.h"
 
 namespace {
@@ -33,17 +33,12 @@ protected:
     template <class F>
     static void withMove(Move move, F f) {
         const int side = board.sideToMove;
-        const int flags = board.stateFlags;
-        const int clock = board.plyClock;
-        const int material = board.materialBalance;
+        const MoveUndo saved = savedState();
         makeMove(move, side);
         board.sideToMove = side ^ 1;
         f();
         board.sideToMove = side;
-        makeMove(move, side);
-        board.stateFlags = flags;
-        board.plyClock = clock;
-        board.materialBalance = material;
+        takeBack(move, side, saved);
     }
 
     static void playGame(const char* moves) {
@@ -75,9 +70,9 @@ TEST_F(SearchTest, MateInOneScoresAtOnceWithAOneMoveLine) {
         searchtest::freshState();
         setFen(c.fen);
         EXPECT_EQ(searchToDepth(6), 31999) << c.fen;
-        EXPECT_EQ(iterationDepth, 1) << "the deepening ends with the first iteration";
-        EXPECT_EQ(pvLength[0], 1) << c.fen;
-        EXPECT_EQ(text(pvTable[0][0]), c.mate) << c.fen;
+        EXPECT_EQ(searchState.iterationDepth, 1) << "the deepening ends with the first iteration";
+        EXPECT_EQ(searchState.pvLength[0], 1) << c.fen;
+        EXPECT_EQ(text(searchState.pvTable[0][0]), c.mate) << c.fen;
     }
 }
 
@@ -86,11 +81,11 @@ TEST_F(SearchTest, MatingTableMoveEndsThePrincipalNodeAtOnce) {
     storeMove(searchKeyFor(White), legalMove("h5f7"));
     moveCount[1] = 0;
     EXPECT_EQ(node(1, 1, -32000, 32000, 1, 0), 31999 - 1);
-    EXPECT_EQ(nodeCount, 2u) << "this node and the mated child, nothing else";
+    EXPECT_EQ(searchState.nodeCount, 2u) << "this node and the mated child, nothing else";
     EXPECT_EQ(moveCount[1], 0) << "no list was generated";
     EXPECT_FALSE(storedBound(boundKey(White, 1)).present);
-    EXPECT_EQ(pvLength[1], 2);
-    EXPECT_EQ(text(pvTable[1][1]), "h5f7");
+    EXPECT_EQ(searchState.pvLength[1], 2);
+    EXPECT_EQ(text(searchState.pvTable[1][1]), "h5f7");
 }
 
 TEST_F(SearchTest, RootFirstMoveFlagsAScoreDrop) {
@@ -109,11 +104,11 @@ TEST_F(SearchTest, RootFirstMoveFlagsAScoreDrop) {
     for (const Case& c : cases) {
         searchtest::freshState();
         setFen(fen);
-        iterationDepth = 2;
-        iterationScores[1] = first + c.previousAbove;
-        scoreDropped = c.before;
+        searchState.iterationDepth = 2;
+        searchState.iterationScores[1] = first + c.previousAbove;
+        searchState.scoreDropped = c.before;
         EXPECT_EQ(node(2, 0, -32000, 32000, 1, 0), first);
-        EXPECT_EQ(scoreDropped, c.expected) << c.previousAbove;
+        EXPECT_EQ(searchState.scoreDropped, c.expected) << c.previousAbove;
     }
 }
 
@@ -132,11 +127,11 @@ TEST_F(SearchTest, LaterRootMoveNearThePreviousScoreClearsTheDrop) {
         searchtest::freshState();
         setFen(fen);
         storeMove(searchKeyFor(White), legalMove("d1d4"));
-        iterationDepth = 2;
-        iterationScores[1] = best + above;
+        searchState.iterationDepth = 2;
+        searchState.iterationScores[1] = best + above;
         ASSERT_EQ(node(2, 0, -32000, 32000, 1, 0), best);
-        EXPECT_EQ(text(pvTable[0][0]), "d1d5");
-        EXPECT_EQ(scoreDropped, above < 20 ? 0 : 1) << above;
+        EXPECT_EQ(text(searchState.pvTable[0][0]), "d1d5");
+        EXPECT_EQ(searchState.scoreDropped, above < 20 ? 0 : 1) << above;
     }
 }
 
@@ -169,7 +164,7 @@ TEST_F(SearchTest, AnEarlierOccurrenceDrawsInsideTheTree) {
     setFen(again);  // the same position and clocks without the history
     const int fresh = node(3, 1, -32000, 32000, 1, 0);
     ASSERT_NE(fresh, 0) << "the position itself must not be level for this test to mean anything";
-    const std::uint64_t freshNodes = nodeCount;
+    const std::uint64_t freshNodes = searchState.nodeCount;
     ASSERT_GT(freshNodes, 1u);
 
     searchtest::freshState();
@@ -177,12 +172,12 @@ TEST_F(SearchTest, AnEarlierOccurrenceDrawsInsideTheTree) {
     playGame("f3g3 e7d8 g3f3 d8e7");
     ASSERT_EQ(board.plyClock, 4 | 4 << 11);
     EXPECT_EQ(node(3, 1, -32000, 32000, 1, 0), 0);
-    EXPECT_EQ(nodeCount, 1u) << "a repeated node returns before any work";
+    EXPECT_EQ(searchState.nodeCount, 1u) << "a repeated node returns before any work";
 
     // At the root the draw tests are skipped: the root searches its moves.
-    nodeCount = 0;
+    searchState.nodeCount = 0;
     EXPECT_EQ(searchToDepth(2), node(2, 0, -32000, 32000, 1, 0));
-    EXPECT_GT(nodeCount, 1u);
+    EXPECT_GT(searchState.nodeCount, 1u);
 }
 
 TEST_F(SearchTest, FiftyMoveRuleAtNonRootNodes) {
@@ -198,7 +193,7 @@ TEST_F(SearchTest, FiftyMoveRuleAtNonRootNodes) {
         const int score = node(2, 1, -32000, 32000, 1, 0);
         if (c.drawn) {
             EXPECT_EQ(score, 0) << c.halfmoves;
-            EXPECT_EQ(nodeCount, 1u) << c.halfmoves;
+            EXPECT_EQ(searchState.nodeCount, 1u) << c.halfmoves;
         } else {
             EXPECT_GT(score, 400) << c.halfmoves;
         }
@@ -227,9 +222,9 @@ TEST_F(SearchTest, BareMinorPiecesDrawOnlyRightAfterAnIrreversibleMove) {
         const int score = node(2, 1, -32000, 32000, 1, 0);
         if (c.drawn) {
             EXPECT_EQ(score, 0) << c.fen;
-            EXPECT_EQ(nodeCount, 1u) << c.fen;
+            EXPECT_EQ(searchState.nodeCount, 1u) << c.fen;
         } else {
-            EXPECT_GT(nodeCount, 1u) << c.fen;
+            EXPECT_GT(searchState.nodeCount, 1u) << c.fen;
         }
     }
 }
@@ -332,18 +327,18 @@ TEST_F(SearchTest, OnlyQuietCutOffsTeachKillersAndHistory) {
         EXPECT_EQ(node(1, 1, 0, 1, 0, 0), 1) << c.fen;
         EXPECT_EQ(probeMove(searchKeyFor(White)), c.quiet ? first : legalMove("d1d5")) << c.fen;
         long historyTotal = 0;
-        for (int h : historyCounts) historyTotal += h;
+        for (int h : searchState.historyCounts) historyTotal += h;
         if (c.quiet) {
-            EXPECT_EQ(killerMoves[1], first) << c.fen;
-            EXPECT_EQ(historyCounts[first & 0xFFF], 1) << c.fen;
+            EXPECT_EQ(searchState.killerMoves[1], first) << c.fen;
+            EXPECT_EQ(searchState.historyCounts[historyIndex(first)], 1) << c.fen;
             EXPECT_EQ(historyTotal, 1) << c.fen;
         } else {
-            EXPECT_EQ(killerMoves[1], 0) << c.fen;
+            EXPECT_EQ(searchState.killerMoves[1], 0) << c.fen;
             EXPECT_EQ(historyTotal, 0) << c.fen;
         }
         for (int ply = 0; ply < 128; ++ply) {
             if (ply != 1) {
-                EXPECT_EQ(killerMoves[ply], 0) << ply;
+                EXPECT_EQ(searchState.killerMoves[ply], 0) << ply;
             }
         }
     }
@@ -381,10 +376,10 @@ TEST_F(SearchTest, CheckAndSingleReplyExtendOnePlyTogether) {
 TEST_F(SearchTest, PlySixtyThreeIsNotCounted) {
     setFen("4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1");
     const int expected = staticScore(White);
-    pvLength[63] = 0;
+    searchState.pvLength[63] = 0;
     EXPECT_EQ(search(0, White, 5, 63, -32000, 32000, 1, 0), expected);
-    EXPECT_EQ(nodeCount, 0u);
-    EXPECT_EQ(pvLength[63], 63);
+    EXPECT_EQ(searchState.nodeCount, 0u);
+    EXPECT_EQ(searchState.pvLength[63], 63);
 }
 
 TEST_F(SearchTest, LimitsAreReadEvery65536Nodes) {
@@ -401,47 +396,47 @@ TEST_F(SearchTest, LimitsAreReadEvery65536Nodes) {
     };
     setFen(StartPositionFen);
     for (const Case& c : cases) {
-        searchStopped = 0;
-        scoreDropped = c.dropped;
-        softLimitMs = c.soft;
-        hardLimitMs = c.hard;
-        searchStartMs = currentTimeMs() - 1000;
-        nodeCount = 65535;  // this node is number 65536, and polls
+        searchState.searchStopped = 0;
+        searchState.scoreDropped = c.dropped;
+        searchState.softLimitMs = c.soft;
+        searchState.hardLimitMs = c.hard;
+        searchState.searchStartMs = currentTimeMs() - 1000;
+        searchState.nodeCount = 65535;  // this node is number 65536, and polls
         const int score = node(1, 0, -32000, 32000, 1, 0);
-        EXPECT_EQ(searchStopped != 0, c.stops) << c.soft << " " << c.hard << " " << c.dropped;
+        EXPECT_EQ(searchState.searchStopped != 0, c.stops) << c.soft << " " << c.hard << " " << c.dropped;
         if (c.stops) {
             EXPECT_EQ(score, 0);
-            EXPECT_EQ(nodeCount, 65536u);
+            EXPECT_EQ(searchState.nodeCount, 65536u);
         }
     }
 
     // A stopped search keeps counting the calls it still makes, and each returns 0.
-    searchStopped = 1;
-    nodeCount = 10;
+    searchState.searchStopped = 1;
+    searchState.nodeCount = 10;
     EXPECT_EQ(node(4, 1, -100, 100, 0, 1), 0);
-    EXPECT_EQ(nodeCount, 11u);
+    EXPECT_EQ(searchState.nodeCount, 11u);
 }
 
 TEST_F(SearchTest, ExpiredLimitStopsAtTheFirstPollNotBefore) {
     setFen("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
     const int unhurried = node(2, 0, -32000, 32000, 1, 0);
-    ASSERT_LT(nodeCount, 65536u);
+    ASSERT_LT(searchState.nodeCount, 65536u);
 
     // Time ran out before the search began: a search smaller than one poll interval still finishes.
     searchtest::freshState();
-    softLimitMs = hardLimitMs = 0;
-    searchStartMs = currentTimeMs() - 1000;
+    searchState.softLimitMs = searchState.hardLimitMs = 0;
+    searchState.searchStartMs = currentTimeMs() - 1000;
     EXPECT_EQ(node(2, 0, -32000, 32000, 1, 0), unhurried);
-    EXPECT_EQ(searchStopped, 0);
+    EXPECT_EQ(searchState.searchStopped, 0);
 
     // A large one stops, and leaves the position as it was.
     searchtest::freshState();
-    softLimitMs = hardLimitMs = 0;
-    searchStartMs = currentTimeMs() - 1000;
+    searchState.softLimitMs = searchState.hardLimitMs = 0;
+    searchState.searchStartMs = currentTimeMs() - 1000;
     const searchtest::Snapshot before = searchtest::takeSnapshot();
     node(9, 0, -32000, 32000, 1, 0);
-    EXPECT_EQ(searchStopped, 1);
-    EXPECT_GE(nodeCount, 65536u);
+    EXPECT_EQ(searchState.searchStopped, 1);
+    EXPECT_GE(searchState.nodeCount, 65536u);
     searchtest::expectUnchanged(before, "after a stopped search");
 }
 
@@ -451,8 +446,8 @@ TEST_F(SearchTest, CollidingTableMovesNeverReachTheBoard) {
     const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     setFen(fen);
     const int clean = node(3, 0, -32000, 32000, 1, 0);
-    const std::uint64_t cleanNodes = nodeCount;
-    const std::uint64_t cleanQuiescence = quiescenceNodeCount;
+    const std::uint64_t cleanNodes = searchState.nodeCount;
+    const std::uint64_t cleanQuiescence = searchState.quiescenceNodeCount;
 
     const auto word = [](int from, int to, int piece, int side, int captured, int promotion) {
         return from | to << 6 | promotion << 12 | piece << 15 | side << 18 | captured << 19;
@@ -485,8 +480,8 @@ TEST_F(SearchTest, CollidingTableMovesNeverReachTheBoard) {
         storeMove(searchKeyFor(White), m);
         const searchtest::Snapshot before = searchtest::takeSnapshot();
         EXPECT_EQ(node(3, 0, -32000, 32000, 1, 0), clean) << std::hex << m;
-        EXPECT_EQ(nodeCount, cleanNodes) << std::hex << m;
-        EXPECT_EQ(quiescenceNodeCount, cleanQuiescence) << std::hex << m;
+        EXPECT_EQ(searchState.nodeCount, cleanNodes) << std::hex << m;
+        EXPECT_EQ(searchState.quiescenceNodeCount, cleanQuiescence) << std::hex << m;
         searchtest::expectUnchanged(before, "after a colliding table move");
     }
 }
@@ -521,15 +516,10 @@ TEST_F(SearchTest, TableMoveTestAcceptsExactlyTheLegalMoves) {
             for (Move m : seen) {
                 bool accepted = tableMoveFits(m, side, checkers) != 0;
                 if (accepted) {
-                    const int flags = board.stateFlags;
-                    const int clock = board.plyClock;
-                    const int material = board.materialBalance;
+                    const MoveUndo saved = savedState();
                     makeMove(m, side);
                     accepted = !isAttacked(board.kingSquare[side], side);
-                    makeMove(m, side);
-                    board.stateFlags = flags;
-                    board.plyClock = clock;
-                    board.materialBalance = material;
+                    takeBack(m, side, saved);
                 }
                 bool isLegal = false;
                 for (Move l : legal) isLegal = isLegal || l == m;
@@ -553,9 +543,9 @@ TEST_F(SearchTest, SearchFromAFreshStateRepeatsExactly) {
     };
     const auto searchFresh = [](const char* fen) {
         searchtest::freshState();
-        setPosition(fen);
-        Result r{searchToDepth(6), nodeCount, quiescenceNodeCount, {}};
-        r.line.assign(pvTable[0], pvTable[0] + pvLength[0]);
+        setFen(fen);
+        Result r{searchToDepth(6), searchState.nodeCount, searchState.quiescenceNodeCount, {}};
+        r.line.assign(searchState.pvTable[0], searchState.pvTable[0] + searchState.pvLength[0]);
         return r;
     };
     const char* fen = "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10";
@@ -568,38 +558,35 @@ TEST_F(SearchTest, SearchFromAFreshStateRepeatsExactly) {
     EXPECT_EQ(again.line, first.line);
 
     // Without the clearing, the same search runs differently.
-    setPosition(fen);
+    setFen(fen);
     clearSearchMemory();
     searchToDepth(6);
-    EXPECT_NE(nodeCount, first.nodes);
+    EXPECT_NE(searchState.nodeCount, first.nodes);
 }
 
 // Plays the root line move by move, each one found among the generated moves, and takes it back.
 bool principalVariationIsLegal() {
     struct Undo {
         Move move;
-        int flags, clock, material;
+        MoveUndo saved;
     };
     Undo undo[64];
     int made = 0;
     bool legal = true;
-    for (int i = 0; i < pvLength[0] && legal; ++i) {
+    for (int i = 0; i < searchState.pvLength[0] && legal; ++i) {
         const int side = board.sideToMove;
         generateMoves(checkersOf(side), side, i);
         legal = false;
-        for (int j = 0; j < moveCount[i]; ++j) legal = legal || moveStack[i][j] == pvTable[0][i];
+        for (int j = 0; j < moveCount[i]; ++j) legal = legal || moveStack[i][j] == searchState.pvTable[0][i];
         if (!legal) break;
-        undo[made++] = {pvTable[0][i], board.stateFlags, board.plyClock, board.materialBalance};
-        makeMove(pvTable[0][i], side);
+        undo[made++] = {searchState.pvTable[0][i], savedState()};
+        makeMove(searchState.pvTable[0][i], side);
         board.sideToMove = side ^ 1;
     }
     while (made > 0) {
         const Undo& u = undo[--made];
         board.sideToMove ^= 1;
-        makeMove(u.move, board.sideToMove);
-        board.stateFlags = u.flags;
-        board.plyClock = u.clock;
-        board.materialBalance = u.material;
+        takeBack(u.move, board.sideToMove, u.saved);
     }
     return legal;
 }
@@ -619,9 +606,9 @@ TEST_F(SearchTest, PositionIsRestoredAfterEverySearchOfALongGame) {
             searchtest::expectUnchanged(before, std::string(start) + " ply " + std::to_string(ply));
             EXPECT_EQ(searchKey(), before.state.keyHistory[before.historyEnd]) << "the key is the recorded one";
             if (HasFailure()) return;
-            ASSERT_GT(pvLength[0], 0);
+            ASSERT_GT(searchState.pvLength[0], 0);
             EXPECT_TRUE(principalVariationIsLegal()) << start << " ply " << ply;
-            if (playGameMove(pvTable[0][0]) != 0) break;
+            if (playGameMove(searchState.pvTable[0][0]) != 0) break;
         }
     }
 }

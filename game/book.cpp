@@ -1,0 +1,214 @@
+// The opening book: the games of a PGN file in which a player tag names the engine, kept as the
+// move words of their first plies. While the game follows one of them the engine plays its next
+// move instead of searching.
+#include "game/book.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "game/movetext.h"
+#include "moves/makemove.h"
+#include "moves/setup.h"
+#include "search/search.h"
+
+OpeningBook book;
+
+namespace {
+
+constexpr int LineLimit = 254;  // characters of a line that are read
+constexpr int TokenLimit = 63;  // characters of a token; a longer token is read in pieces
+
+int isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Reads one line into line (zero-terminated, without its line end); returns 0 at end of file.
+// Only the first LineLimit characters count and the rest of a longer line is skipped, so that no
+// piece of it is mistaken for a tag or move line. cutToken tells whether the limit fell inside a
+// token. Characters are read one at a time because a line may hold zero bytes.
+int readBookLine(std::FILE* file, char (&line)[LineLimit + 1], int& cutToken) {
+    cutToken = 0;
+    int c = std::getc(file);
+    if (c == EOF) {
+        return 0;
+    }
+    int length = 0;
+    int overlong = 0;
+    for (; c != EOF && c != '\n'; c = std::getc(file)) {
+        if (length < LineLimit) {
+            line[length++] = static_cast<char>(c);
+        } else if (!overlong) {
+            overlong = 1;
+            cutToken = !isBlank(c) && !isBlank(static_cast<unsigned char>(line[length - 1]));
+        }
+    }
+    line[length] = '\0';
+    return 1;
+}
+
+// Drops the token the line limit cut, so that a cut move text ("O-O" of "O-O-O", "e8" of "e8=Q")
+// can never stand for another move.
+void dropCutToken(char* line) {
+    int length = static_cast<int>(std::strlen(line));
+    while (length > 0 && !isBlank(static_cast<unsigned char>(line[length - 1]))) {
+        --length;
+    }
+    line[length] = '\0';
+}
+
+// The next blank-separated token of text from offset, at most TokenLimit characters; offset moves
+// past what was read, so the rest of a longer token is the next token. Returns 0 when none is left.
+int nextToken(const char* text, int& offset, char (&token)[TokenLimit + 1]) {
+    int used = 0;
+    if (std::sscanf(text + offset, "%63s%n", token, &used) != 1) {
+        return 0;
+    }
+    offset += used;
+    return 1;
+}
+
+// A tag line names the engine when its value starts with a double quote and the engine's name;
+// the game is then one the engine played as Black for a Black tag, else as White.
+void readTagLine(const char* line, int game) {
+    char name[TokenLimit + 1];
+    char value[TokenLimit + 1];
+    if (std::sscanf(line, "%63s %63s", name, value) != 2) {
+        return;
+    }
+    if (std::strncmp(value, "\"Kestrove", 8) == 0) {
+        book.bookGameSide[game] = std::strncmp(name, "[Black", 6) == 0 ? Black : White;
+    }
+}
+
+BookTextHook unresolvedHook = nullptr;
+
+// Resolves and plays one move text of a book line into slot. The move is made on the board as a
+// game move would be, with the same upkeep of the search's ordering memory, but it enters no game
+// record and ends no game. A text that names no legal move leaves the slot 0 and the board as it
+// was; returns 0 then.
+int playBookMove(char (&text)[TokenLimit + 1], int& slot) {
+    Move move = 0;
+    const int status = lookupTextMove(text, move);
+    slot = move;
+    if (status != TextLegal) {
+        if (unresolvedHook != nullptr) unresolvedHook(text, status == TextIllegal);
+        return 0;
+    }
+    makeMove(move, board.sideToMove);
+    board.sideToMove ^= 1;
+    board.keyHistory[plyIndexOf(board.plyClock)] = searchKey();
+    advanceSearchMemory();
+    return 1;
+}
+
+// Replays a move line such as "1.e4 e5 2.Nf3 Nc6 *" from the start position into the game's
+// slots. The line ends at a result, at "*", at a move number with no move glued to it ("1.",
+// "1-0"), after the last ply the book keeps, or at the first move text that does not resolve:
+// the moves after a failed one belong to a position the board never reached.
+void readMoveLine(const char* line, int game) {
+    setPosition(StartPositionFen);
+    int* slots = book.bookMoves[game];
+    int ply = 0;
+    int offset = 0;
+    char first[TokenLimit + 1];
+    char second[TokenLimit + 1];
+    while (ply < BookPlies) {
+        if (!nextToken(line, offset, first) || first[0] < '1' || first[0] > '9') {
+            break;
+        }
+        int haveSecond = nextToken(line, offset, second);
+        char whiteText[TokenLimit + 1] = {};
+        if (std::sscanf(first, "%*[^.].%63[^.]", whiteText) != 1) {
+            break;
+        }
+        if (!playBookMove(whiteText, slots[ply])) {
+            break;
+        }
+        ++ply;
+        if (!haveSecond || second[0] == '*') {
+            break;
+        }
+        if (!playBookMove(second, slots[ply])) {
+            break;
+        }
+        ++ply;
+    }
+    if (ply < BookPlies) {
+        slots[ply] = 0;
+    }
+}
+
+}  // namespace
+
+void loadBookFrom(const char* path, BookTextHook unresolved) {
+    unresolvedHook = unresolved;
+    book.bookInUse = 0;
+    book.bookGameCount[White] = 0;
+    book.bookGameCount[Black] = 0;
+    for (int game = 0; game < BookGames; ++game) {
+        book.bookGameSide[game] = NoEngineGame;
+    }
+    std::memset(book.bookMoves, 0, sizeof book.bookMoves);
+
+    std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
+    if (file != nullptr) {
+        char line[LineLimit + 1];
+        int cutToken = 0;
+        int game = 0;
+        while (game < BookGames && readBookLine(file, line, cutToken)) {
+            if (line[0] == '[') {
+                readTagLine(line, game);
+            } else if (line[0] == '1') {
+                if (cutToken) {
+                    dropCutToken(line);
+                }
+                readMoveLine(line, game);
+                if (book.bookGameSide[game] != NoEngineGame) {
+                    ++book.bookGameCount[book.bookGameSide[game]];
+                }
+                ++game;
+            }
+        }
+        // Tags after the last move line name a game that has no moves: it is no book game.
+        if (game < BookGames) {
+            book.bookGameSide[game] = NoEngineGame;
+        }
+        std::fclose(file);
+    }
+
+    setPosition(StartPositionFen);
+    unresolvedHook = nullptr;
+    book.bookInUse = book.bookGameCount[White] > 0 || book.bookGameCount[Black] > 0;
+}
+
+Move chooseBookMove() {
+    int side = board.sideToMove;
+    int ply = plyIndexOf(board.plyClock);
+    if ((side != White && side != Black) || book.bookGameCount[side] <= 0 || ply >= BookPlies) {
+        return 0;
+    }
+    int pick = std::rand() % book.bookGameCount[side];
+    for (int game = 0; game < BookGames; ++game) {
+        if (book.bookGameSide[game] == side && pick-- == 0) {
+            return book.bookMoves[game][ply];
+        }
+    }
+    return 0;
+}
+
+void pruneBook(Move move) {
+    // The move just made was ply p - 1; a game stays when it made the same move and has a ply p.
+    int ply = plyIndexOf(board.plyClock);
+    for (int game = 0; game < BookGames; ++game) {
+        int side = book.bookGameSide[game];
+        if (side == NoEngineGame) {
+            continue;
+        }
+        int matches = ply >= 1 && ply < BookPlies && book.bookMoves[game][ply - 1] == move && book.bookMoves[game][ply] != 0;
+        if (!matches) {
+            --book.bookGameCount[side];
+            book.bookGameSide[game] = NoEngineGame;
+        }
+    }
+}

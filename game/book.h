@@ -1,0 +1,31 @@
+// The opening book: the games of a PGN file in which a player tag names the engine, kept as the
+// move words of their first plies.
+#pragma once
+
+#include "board/types.h"
+
+inline constexpr int BookGames = 1024;
+inline constexpr int BookPlies = 32;
+inline constexpr int NoEngineGame = 2;
+
+struct OpeningBook {
+    int bookGameSide[BookGames];  // 0 engine White, 1 engine Black, 2 no engine tag or dropped
+    int bookMoves[BookGames][BookPlies];
+    int bookGameCount[2];
+    int bookInUse;
+};
+
+extern OpeningBook book;
+
+// Told of a move text in the book that resolves to no legal move; wellFormed is 1 when the text
+// fits the move grammar (it then names an illegal move), 0 when it is no move at all.
+using BookTextHook = void (*)(const char* text, int wellFormed);
+
+// Reads the book from the file at path (null or unreadable: an empty book). The book's lines are
+// replayed on the board from the start position, which they leave behind, without touching the
+// game record; the book is in use afterwards when it holds a game for either side.
+void loadBookFrom(const char* path, BookTextHook unresolved);
+// The book move for the side to move, chosen at random among the live games (0 when none).
+Move chooseBookMove();
+// Drops the games that no longer match after the game move just made.
+void pruneBook(Move move);

@@ -1,0 +1,57 @@
+// The game as the front end sees it: its position, the moves played since the position was set
+// up, and what each move did to the game.
+#pragma once
+
+#include "board/types.h"
+#include "game/book.h"
+#include "moves/makemove.h"
+
+enum GameResult : int {
+    GameGoesOn = 0,
+    RepetitionDraw = 1,
+    FiftyMoveDraw = 2,
+    MaterialDraw = 3,
+    StalemateDraw = 4,
+    WhiteMated = 5,
+    BlackMated = 6,
+};
+
+// The fifty-move clock stops counting here: every count from a hundred plies on means the same, and
+// the packed clock must not overflow in a game of any length.
+inline constexpr int FiftyClockCap = 1 << 16;
+
+// Moves the record keeps for taking back; older ones can no longer be taken back.
+inline constexpr int GameRecordPlies = KeyHistorySize;
+
+struct GameRecord {
+    int positionPlayable = 1;  // 0 after a set-up the engine refuses to play from
+    int length = 0;            // moves that can be taken back
+    int next = 0;              // the slot of the next move
+    Move moves[GameRecordPlies];
+    MoveUndo undo[GameRecordPlies];
+};
+
+extern GameRecord game;
+
+// Sets up the position of a FEN text as a new game with nothing to take back; the book is off.
+// Returns whether the engine can play from it (game.positionPlayable).
+int setUpGame(const char* fen);
+
+// A new game from the start position, the book read again from bookPath (null or unreadable: no
+// book); unresolved hears of book texts that name no legal move.
+void startNewGame(const char* bookPath, BookTextHook unresolved);
+
+// Makes a legal move of the side to move as a move of the game: the position, the repetition
+// history, the book and the search's ordering memory follow it. Returns a GameResult.
+int playGameMove(Move move);
+
+// Takes back the last move of the game, the position and the repetition history exactly as they
+// were before it. Returns 0 when there is no move to take back (the start of the game, or the
+// set-up position), else 1.
+int takeBackGameMove();
+
+// The result line for a game-ending code, such as "0-1 {Black mates}"; null for GameGoesOn.
+const char* resultText(int code);
+
+// The move a game move would be numbered with: full moves since the start, plus one.
+int moveNumber();

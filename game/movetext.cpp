@@ -1,0 +1,114 @@
+// Moves as text. The reader never builds a move: it only picks from the generator's list, so
+// whatever it accepts is legal by construction.
+#include "game/movetext.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/position.h"
+#include "game/game.h"
+#include "moves/attacks.h"
+#include "moves/movegen.h"
+
+namespace {
+
+bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
+bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
+
+// Castling is written with the letter O and read as the king's move to its castling square; the
+// rewrite goes into the caller's buffer, which holds at least as many bytes as the text it replaces.
+void rewriteCastling(char* text, int side) {
+    if (std::strncmp(text, "O-O-O", 5) == 0) {
+        std::memcpy(text, side == White ? "Kc1" : "Kc8", 4);
+    } else if (std::strncmp(text, "O-O", 3) == 0) {
+        std::memcpy(text, side == White ? "Kg1" : "Kg8", 4);
+    }
+}
+
+// What the text asks for, as far as the grammar goes.
+struct MoveRequest {
+    int kind = Pawn;
+    int origin = -1;
+    char hint = 0;  // a file letter or a rank digit of the origin
+    int promotion = 0;
+    int target = 0;
+};
+
+// Reads the text into request; false when it does not fit the grammar.
+bool parseMoveText(const char* p, MoveRequest& request) {
+    int letterSide = White;
+    if (*p >= 'A' && *p <= 'Z') {
+        request.kind = lookupPieceLetter(*p, letterSide);
+        if (request.kind == NoPiece) return false;
+        ++p;
+    }
+    if (*p == 'x') ++p;
+    if (isRankDigit(*p)) {
+        request.hint = *p++;
+        if (*p == 'x') ++p;
+    }
+    if (!isFileLetter(*p)) return false;
+    char file = *p++;
+    if (*p == 'x') ++p;
+    if (isFileLetter(*p)) {
+        request.hint = file;
+        file = *p++;
+    }
+    if (!isRankDigit(*p)) return false;
+    request.target = (file - 'a') + 8 * (*p - '1');
+    ++p;
+
+    if (*p < '0') return true;  // blank, line end, check sign or end of text
+    if (*p == '=') {
+        request.promotion = lookupPieceLetter(p[1], letterSide);
+        return true;
+    }
+    // Coordinate form: what was read so far is the origin.
+    request.origin = request.target;
+    if (!isFileLetter(p[0]) || !isRankDigit(p[1])) return false;
+    request.target = (p[0] - 'a') + 8 * (p[1] - '1');
+    request.promotion = lookupPieceLetter(p[2], letterSide);
+    return true;
+}
+
+bool matches(Move m, const MoveRequest& request) {
+    if (moveTo(m) != request.target) return false;
+    if (request.origin >= 0) {
+        if (moveFrom(m) != request.origin) return false;
+    } else if (movePiece(m) != request.kind) {
+        return false;
+    }
+    if (isFileLetter(request.hint) && fileOf(moveFrom(m)) != request.hint - 'a') return false;
+    if (isRankDigit(request.hint) && rankOf(moveFrom(m)) != request.hint - '1') return false;
+    if (request.promotion != 0 && movePromotion(m) != request.promotion) return false;
+    return true;
+}
+
+}  // namespace
+
+int lookupTextMove(char* text, Move& move) {
+    move = 0;
+    const int side = board.sideToMove;
+    rewriteCastling(text, side);
+    MoveRequest request;
+    if (!parseMoveText(text, request)) return TextNotAMove;
+    if (!game.positionPlayable) return TextIllegal;
+    generateMoves(checkersOf(side), side, 0);
+    for (int i = 0; i < moveCount[0]; ++i) {
+        if (matches(moveStack[0][i], request)) move = moveStack[0][i];  // the last match wins
+    }
+    return move != 0 ? TextLegal : TextIllegal;
+}
+
+char* lineText(const Move* moves, int count, char* out, int size) {
+    int used = 0;
+    out[0] = '\0';
+    for (int i = 0; i < count && used + 7 <= size; ++i) {
+        char text[6];
+        moveText(moves[i], text);
+        for (const char* c = text; *c != '\0'; ++c) out[used++] = *c;
+        out[used++] = ' ';
+        out[used] = '\0';
+    }
+    return out;
+}

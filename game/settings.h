@@ -1,0 +1,22 @@
+// What the front end has told the engine about the game it plays: its side, the clock, the depth
+// limit and whether to ponder and show its thinking.
+#pragma once
+
+struct GameSettings {
+    int engineSide = -1;  // -1 none (force mode), else the side the engine plays
+    int maxDepth = 32;
+    int timeLeft = 30000;  // the engine's clock in centiseconds
+    int movesPerControl = 0;  // 0 or less: no fixed number of moves per time control
+    int incrementMs = 0;  // added to the clock after each move
+    int ponderEnabled = 0;
+    int postEnabled = 1;
+};
+
+extern GameSettings settings;
+
+// The largest magnitudes the settings take, whatever a front end sends, so that the time budget's
+// arithmetic never overflows: a clock of about 124 days, increments of about 12 days.
+inline constexpr int MaxClockCs = 1 << 30;
+inline constexpr int MaxMovesPerControl = 1 << 16;
+inline constexpr int MaxIncrementMs = 1000 << 20;
+inline constexpr int MaxDepthSetting = 1 << 16;

@@ -1,0 +1,110 @@
+#include "game/think.h"
+
+#include <cstdlib>
+
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "game/book.h"
+#include "game/game.h"
+#include "game/settings.h"
+#include "moves/attacks.h"
+#include "moves/movegen.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::int64_t PonderBudgetCs = 99999999;
+
+int isListed(Move move, int ply) {
+    for (int i = 0; i < moveCount[ply]; ++i) {
+        if (moveStack[ply][i] == move) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TimeLimits gameClockLimits(int pondering) {
+    const std::int64_t budget = pondering ? PonderBudgetCs : settings.timeLeft;
+    return computeTimeLimits(budget, settings.movesPerControl, settings.incrementMs, board.plyClock);
+}
+
+int chooseMove(const ThinkRequest& request, ThinkResult& result) {
+    result = ThinkResult{};
+    const int side = board.sideToMove;
+    result.moveNumber = moveNumber();
+    // Mated or stalemated already: there is nothing to search or play.
+    generateMoves(checkersOf(side), side, 0);
+    if (moveCount[0] == 0) return 0;
+    const Move firstLegalMove = moveStack[0][0];
+
+    evalCount = 0;
+    searchState.nodeCount = 0;
+    searchState.quiescenceNodeCount = 0;
+    searchState.iterationDepth = 0;
+    searchState.iterationScores[0] = 0;
+    searchState.searchStopped = 0;
+    searchState.searchStartMs = currentTimeMs();
+    // The book's random choice is seeded from the clock.
+    std::srand(static_cast<unsigned>(searchState.searchStartMs & 0xFFFFFFFFu));
+
+    if (request.useBook && book.bookInUse) {
+        if (book.bookGameCount[side] == 0) {
+            book.bookInUse = 0;
+        } else {
+            const Move move = chooseBookMove();
+            result.elapsedMs = searchElapsedMs();
+            // A book line that does not fit the game is searched instead of played.
+            if (move != 0 && isListed(move, 0)) {
+                result.move = move;
+                result.fromBook = 1;
+                result.pvLength = 1;
+                result.pv[0] = move;
+                return 1;
+            }
+        }
+    }
+
+    DeepeningLimits limits{};
+    limits.maxDepth = request.maxDepth;
+    limits.softLimitMs = request.limits.softMs;
+    limits.hardLimitMs = request.limits.hardMs;
+    limits.nodeLimit = request.nodeLimit;
+    limits.stopPoll = request.stopPoll;
+    limits.stopContext = request.stopContext;
+    limits.report = request.report;
+    limits.reportContext = request.reportContext;
+    const DeepeningResult found = iterativeDeepening(limits);
+
+    result.score = found.score;
+    result.depth = found.depth;
+    result.elapsedMs = found.elapsedMs;
+    result.pvLength = found.pvLength;
+    for (int i = 0; i < found.pvLength; ++i) result.pv[i] = found.pv[i];
+    result.move = found.bestMove;
+    if (result.move == 0) {
+        // No iteration produced a line (a depth limit below one, or a first iteration cut short):
+        // the first legal move stands in.
+        result.move = firstLegalMove;
+        result.pvLength = 0;
+        result.elapsedMs = searchElapsedMs();
+    }
+    result.nodes = searchState.nodeCount;
+    result.quiescenceNodes = searchState.quiescenceNodeCount;
+    result.evals = evalCount;
+    return 1;
+}
+
+int think(int pondering, StopPoll stopPoll, IterationHook report, void* context, ThinkResult& result) {
+    ThinkRequest request{};
+    request.limits = gameClockLimits(pondering);
+    request.maxDepth = settings.maxDepth;
+    request.useBook = 1;
+    request.stopPoll = stopPoll;
+    request.stopContext = context;
+    request.report = report;
+    request.reportContext = context;
+    if (!chooseMove(request, result)) return -1;
+    if (pondering) return -1;
+    return playGameMove(result.move);
+}

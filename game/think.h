@@ -1,0 +1,48 @@
+// The think driver: choosing the engine's move from the book or by deepening the search, and
+// playing it; also the search on the opponent's time.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "game/timebudget.h"
+#include "search/deepening.h"
+
+struct ThinkRequest {
+    TimeLimits limits;
+    int maxDepth;
+    std::uint64_t nodeLimit;  // 0: none
+    int useBook;              // take the book's move while the book is in use
+    StopPoll stopPoll;        // asked during the search whether to stop; null: never
+    void* stopContext;
+    IterationHook report;  // told of every finished iteration; null: nobody
+    void* reportContext;
+};
+
+struct ThinkResult {
+    Move move;        // the chosen move; 0 when the side to move has none
+    int fromBook;
+    int moveNumber;   // the number of the move in the game, as printed before it
+    int score;        // of the last iteration reported; 0 for a book move
+    int depth;        // that iteration; 0 for a book move
+    std::uint64_t nodes;
+    std::uint64_t quiescenceNodes;
+    std::uint32_t evals;
+    int elapsedMs;
+    int pvLength;     // the line of the last iteration reported (the book move alone for a book move)
+    Move pv[MaxSearchPly];
+};
+
+// Chooses a move for the side to move without playing it. Returns 0, with result.move 0, when the
+// side to move has no legal move (nothing is searched); else 1.
+int chooseMove(const ThinkRequest& request, ThinkResult& result);
+
+// The limits the game's clock settings give: the engine's clock, or when pondering a budget that
+// lasts until input arrives, the depth limit or a mate ends the search.
+TimeLimits gameClockLimits(int pondering);
+
+// The driver of the xboard dialects. pondering 0: choose a move with the game's settings and play
+// it as a game move; returns the game-move code, or -1 when the side to move has no legal move.
+// pondering 1: search the position for the side to move until input arrives; plays nothing and
+// returns -1. The hooks come from the caller; result describes the search.
+int think(int pondering, StopPoll stopPoll, IterationHook report, void* context, ThinkResult& result);

@@ -1,0 +1,18 @@
+// The two services the engine needs from the operating system, and buffered line input that the
+// pending-input test can see into.
+#pragma once
+
+#include <cstdint>
+
+// Wall-clock milliseconds.
+std::uint64_t currentTimeMs();
+
+// Non-zero when a line (or end of input) is waiting on standard input; never blocks, never
+// consumes. Also sees text already read into this layer's own buffer.
+int inputPending();
+
+// Reads one whole line into buf, zero-terminated, with its line end. Of a line longer than size - 1
+// characters only the first size - 1 are kept (no line end then) and the rest is dropped, so that
+// no part of it is ever taken for a line of its own. Returns 0 at end of input with nothing read,
+// else 1.
+int readInputLine(char* buf, int size);

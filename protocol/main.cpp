@@ -1,8 +1,0 @@
-// Kestrove: an xboard chess engine. The front end drives it over standard input and output.
-#include "protocol/driver.h"
-
-int main(int argc, char** argv) {
-    startEngine(argc, argv);
-    mainLoop();
-    return 0;
-}

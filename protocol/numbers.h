@@ -1,0 +1,8 @@
+// Reading the numbers of a command: as many as the text holds, each held to a range that the
+// engine's arithmetic can take, whatever a front end sends.
+#pragma once
+
+// Skips blanks, reads an optionally signed decimal integer at text and moves text past it. The
+// value is held to lo..hi (a number too long for any integer type too). Returns 0, with text and
+// value unchanged, when no integer starts there.
+int readInteger(const char*& text, int lo, int hi, int& value);

@@ -1,0 +1,10 @@
+// What every dialect needs before it reads its first command.
+#pragma once
+
+// Unbuffered standard input and output, so that every line reaches the front end at once; the
+// interrupt signal ignored (front ends send it to interrupt a search, which any input does here);
+// the lookup tables and empty transposition tables.
+void prepareEngine();
+
+// 1 when the first line of a session asks for the UCI dialect ("uci", blanks and line end aside).
+int asksForUci(const char* line);

@@ -1,0 +1,22 @@
+// The xboard dialect: the command reader, the replies and search output it prints, and the main
+// loop that decides between thinking, pondering and reading.
+#pragma once
+
+struct EngineOptions;
+
+// Executes one line already read (line end included, as read); returns the loop code: -2 quit,
+// -1 nothing further to do, 0 a move was played and the game goes on, 1-6 a move ended the game.
+int executeCommand(char* line);
+// Reads and executes one line; the same codes. At end of input the program exits with status 0.
+int readCommand();
+// Runs the loop from a given loop code (that of the line executed last) until "quit".
+void mainLoop(int loopResult = -1);
+// The engine's turn: think, print the thinking lines, the move and its statistics, play the move.
+// Returns the game-move code, or -1 when the side to move has no legal move.
+int thinkAndPlay();
+// A search on the opponent's time with its thinking lines, until input arrives; returns -1.
+int ponder();
+// The dialect's own start-up: a new game with the book, then the command line's "-sd [DEPTH [FEN]]".
+void startXboard(const EngineOptions& options);
+// A whole xboard session whose first line has been read already; returns the exit status.
+int runXboard(const EngineOptions& options, char* firstLine);

@@ -1,0 +1,53 @@
+// Iterative deepening: the search run one ply deeper at a time until a limit, a mate or the caller
+// ends it. It prints nothing; each finished iteration is handed to the caller's report hook.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "search/search.h"
+
+// The deepest iteration the per-ply tables can hold.
+inline constexpr int DeepestIteration = MaxSearchPly - 1;
+
+struct IterationReport {
+    int depth;
+    int score;  // from the side to move's point of view
+    std::uint64_t nodes;  // search and capture-search nodes so far
+    int elapsedMs;
+    const int* pv;  // the root line, pvLength moves
+    int pvLength;
+};
+
+using IterationHook = void (*)(const IterationReport& report, void* context);
+
+struct DeepeningLimits {
+    int maxDepth;  // deepest iteration; values above DeepestIteration are held to it
+    std::uint64_t softLimitMs;
+    std::uint64_t hardLimitMs;
+    std::uint64_t nodeLimit;  // 0: none
+    StopPoll stopPoll;        // null: none
+    void* stopContext;
+    IterationHook report;  // null: none
+    void* reportContext;
+};
+
+struct DeepeningResult {
+    Move bestMove;  // the root line's first move; 0 when no iteration produced a line
+    int score;      // the score of the deepest iteration reported
+    int depth;      // that iteration, 0 when none was
+    int elapsedMs;  // at the end of the last iteration
+    int pvLength;   // the line of the last iteration reported
+    Move pv[MaxSearchPly];
+};
+
+// Resets the counters, sets the limits (measured from searchState.searchStartMs, which the caller
+// sets) and deepens from depth 1. The root line stays in searchState.pvTable[0].
+DeepeningResult iterativeDeepening(const DeepeningLimits& limits);
+
+// Milliseconds since searchState.searchStartMs.
+int searchElapsedMs();
+
+// Deepening to a fixed depth with no time limit, no caller to stop it and no report, from a
+// fresh start of the clock: what the bench and the tests measure. Returns the last score.
+int searchToDepth(int depth);

@@ -1,0 +1,69 @@
+// The draw rules, for the search tree and for the game: repetition since the last capture or pawn
+// move, the fifty-move rule, and material that has run out. The tree and the game read the same
+// counters and history; they differ in how many repetitions count and in how little material is
+// a draw: the tree scores every bare-minor ending as drawn, the game announces only endings in
+// which no mate is possible.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+#include "board/tables.h"
+
+enum DrawRule : int { NoDraw = 0, DrawByRepetition = 1, DrawByFiftyMoves = 2, DrawByMaterial = 3 };
+
+// Within this many plies of a capture or pawn move only the material can have changed the verdict;
+// no position can have repeated yet.
+inline constexpr int FreshMaterialPlies = 3;
+
+// 1 when key stood at least count times among the earlier positions with the same side to move
+// since the last capture or pawn move. The history holds nothing below index 0, whatever the fifty
+// clock says (a set-up position may carry a large one).
+inline int repeated(std::uint64_t key, int count) {
+    const int clock = board.plyClock;
+    const int ply = plyIndexOf(clock);
+    int lowest = ply - fiftyClockOf(clock);
+    if (lowest < 0) lowest = 0;
+    int seen = 0;
+    for (int i = ply - 2; i >= lowest; --i) {
+        if (board.keyHistory[i] == key && ++seen >= count) return 1;
+    }
+    return 0;
+}
+
+// No pawn, rook or queen, and at most one piece besides each king: the tree's own reading of a
+// drawn ending, which also covers endings in which a mate can still be forced by a blunder.
+inline int bareMinorPieces() {
+    if ((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) != 0) return 0;
+    return popCount(board.sideBoards[White]) <= 2 && popCount(board.sideBoards[Black]) <= 2;
+}
+
+inline constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;  // a1 is dark
+
+// Neither side can mate by any sequence of legal moves: bare kings, a lone knight or bishop against
+// a bare king, or bishops alone, all on squares of one colour. This is the only material the game
+// announces as a draw; a front end refuses the claim anywhere a mate can still happen.
+inline int noMatePossible() {
+    if ((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) != 0) return 0;
+    const Bitboard bishops = board.kindBoards[Bishop];
+    if (popCount(board.kindBoards[Knight] | bishops) <= 1) return 1;
+    if (board.kindBoards[Knight] != 0) return 0;
+    return (bishops & DarkSquares) == 0 || (bishops & ~DarkSquares) == 0;
+}
+
+// The search's rule: one earlier occurrence is enough.
+inline int drawnInTree(std::uint64_t key) {
+    const int fifty = fiftyClockOf(board.plyClock);
+    if (fifty <= FreshMaterialPlies) return bareMinorPieces();
+    if (fifty >= FiftyMoveLimit) return 1;
+    return repeated(key, 1);
+}
+
+// The game's rule for the position just reached, whose key is key; count earlier occurrences make a
+// repetition (2 for the third occurrence). Returns a DrawRule.
+inline int detectDraw(std::uint64_t key, int count) {
+    const int fifty = fiftyClockOf(board.plyClock);
+    if (fifty <= FreshMaterialPlies) return noMatePossible() ? DrawByMaterial : NoDraw;
+    if (fifty >= FiftyMoveLimit) return DrawByFiftyMoves;
+    return repeated(key, count) ? DrawByRepetition : NoDraw;
+}

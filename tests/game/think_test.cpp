@@ -1,0 +1,184 @@
+// The think driver: the time budget, and the choice between the book and the search.
+#include "game/think.h"
+
+#include <gtest/gtest.h>
+
+#include "game/book.h"
+#include "game/game.h"
+#include "game/settings.h"
+#include "search/search.h"
+#include "tests/search/search_helpers.h"
+#include "tests/support.h"
+
+namespace {
+
+TEST(TimeLimitTest, BudgetMovesToGoAndIncrement) {
+    struct Case {
+        std::int64_t budgetCs;
+        int perControl;
+        int incrementMs;
+        int plyClock;
+        std::uint64_t soft;
+        std::uint64_t hard;
+        const char* what;
+    };
+    const Case cases[] = {
+        {30000, 0, 0, 0, 30000 * 10 / 32, 30000 * 2, "no moves per control: 32 to go"},
+        {30000, 40, 0, 0, 30000 * 10 / 41, 30000 * 2, "first move of 40: 41 to go"},
+        {30000, 0, 2000, 0, 30000 * 10 / 32 + 2 * 1000, 30000 * 3, "increment"},
+        {30000, 0, 200, 0, 30000 * 10 / 32 + 200, 30000 * 3, "a fraction of a second"},
+        {30000, 40, 0, 78, 30000 * 10 / 2, 30000 * 2, "fortieth move: 2 to go"},
+        {30000, 40, 0, 79, 30000 * 10 / 2, 30000 * 2, "fortieth move, Black"},
+        {30000, 40, 0, 80, 30000 * 10 / 41, 30000 * 2, "forty-first move: 41 again"},
+        {30000, 40, 0, 78 | 37 << 11, 30000 * 10 / 2, 30000 * 2, "the fifty clock plays no part"},
+        {99999999, 0, 0, 0, 99999999LL * 10 / 32, 99999999LL * 2, "the ponder budget"},
+        {0, 0, 5000, 0, 5000, 0, "an empty clock"},
+        {-250, 0, 0, 0, 0, 0, "a clock that has run out"},
+        {-250, 0, 3000, 0, 3000, 0, "a clock that has run out, with increment"},
+        {30000, 2147483647, 0, 0, 0, 30000 * 2, "moves per control at the end of the int range"},
+        {2147483647, 0, 2147483647, 0, 2147483647LL * 10 / 32 + 2147483647LL, 2147483647LL * 3,
+         "clock and increment at the end of the int range"},
+    };
+    for (const Case& c : cases) {
+        const TimeLimits limits = computeTimeLimits(c.budgetCs, c.perControl, c.incrementMs, c.plyClock);
+        EXPECT_EQ(limits.softMs, c.soft) << c.what;
+        EXPECT_EQ(limits.hardMs, c.hard) << c.what;
+    }
+}
+
+class ChooseMoveTest : public testing::Test {
+protected:
+    void SetUp() override { searchtest::freshState(); }
+    void TearDown() override { book.bookInUse = 0; }
+
+    static ThinkRequest request(int depth) {
+        ThinkRequest r{};
+        r.limits = TimeLimits{~std::uint64_t{0}, ~std::uint64_t{0}};
+        r.maxDepth = depth;
+        r.useBook = 1;
+        return r;
+    }
+
+    // A book of one game for White whose only move is e2e4.
+    static void bookOfOneMove() {
+        for (int g = 0; g < BookGames; ++g) book.bookGameSide[g] = NoEngineGame;
+        book.bookGameSide[0] = White;
+        book.bookMoves[0][0] = support::moveByText("e2e4");
+        book.bookMoves[0][1] = 0;
+        book.bookGameCount[White] = 1;
+        book.bookGameCount[Black] = 0;
+        book.bookInUse = 1;
+    }
+
+    support::SettingsGuard guard;
+};
+
+TEST_F(ChooseMoveTest, NoLegalMoveMeansNothingToSearch) {
+    for (const char* fen : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"}) {
+        support::setUp(fen);
+        const searchtest::Snapshot before = searchtest::takeSnapshot();
+        ThinkResult result;
+        EXPECT_EQ(chooseMove(request(4), result), 0) << fen;
+        EXPECT_EQ(result.move, 0) << fen;
+        EXPECT_EQ(searchState.nodeCount, 0u) << fen;
+        searchtest::expectUnchanged(before, fen);
+    }
+}
+
+TEST_F(ChooseMoveTest, ResultDescribesTheLastIteration) {
+    support::setUp("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    const searchtest::Snapshot before = searchtest::takeSnapshot();
+    ThinkResult result;
+    ASSERT_EQ(chooseMove(request(5), result), 1);
+    EXPECT_EQ(result.depth, 5);
+    EXPECT_EQ(result.score, searchState.iterationScores[5]);
+    EXPECT_EQ(result.nodes, searchState.nodeCount);
+    EXPECT_EQ(result.quiescenceNodes, searchState.quiescenceNodeCount);
+    EXPECT_GT(result.evals, 0u);
+    EXPECT_EQ(result.fromBook, 0);
+    EXPECT_EQ(result.moveNumber, 10);
+    ASSERT_GT(result.pvLength, 0);
+    EXPECT_EQ(result.move, result.pv[0]);
+    // Choosing plays nothing.
+    searchtest::expectUnchanged(before, "after choosing");
+}
+
+TEST_F(ChooseMoveTest, SameTreeAsTheBareDeepening) {
+    support::setUp("r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10");
+    ThinkResult result;
+    ASSERT_EQ(chooseMove(request(6), result), 1);
+    const std::uint64_t nodes = result.nodes + result.quiescenceNodes;
+    searchtest::freshState();
+    support::setUp("r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10");
+    EXPECT_EQ(searchToDepth(6), result.score);
+    EXPECT_EQ(searchState.nodeCount + searchState.quiescenceNodeCount, nodes);
+}
+
+TEST_F(ChooseMoveTest, NodeLimitStopsTheSearch) {
+    support::setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    ThinkRequest r = request(20);
+    r.nodeLimit = 5000;
+    ThinkResult result;
+    ASSERT_EQ(chooseMove(r, result), 1);
+    EXPECT_NE(result.move, 0);
+    // The limit is checked as each search node starts; the capture search below it runs on.
+    EXPECT_GE(result.nodes + result.quiescenceNodes, 5000u);
+    EXPECT_LT(result.nodes + result.quiescenceNodes, 6000u);
+    EXPECT_LT(result.depth, 20);
+}
+
+TEST_F(ChooseMoveTest, TheCallerCanStopTheSearch) {
+    support::setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    ThinkRequest r = request(30);
+    int polls = 0;
+    r.stopPoll = [](void* context) { return ++*static_cast<int*>(context) >= 3 ? 1 : 0; };
+    r.stopContext = &polls;
+    ThinkResult result;
+    ASSERT_EQ(chooseMove(r, result), 1);
+    EXPECT_EQ(polls, 3);
+    EXPECT_NE(result.move, 0);
+    EXPECT_LE(searchState.nodeCount, 3u * 65536 + 64 * 256);
+}
+
+TEST_F(ChooseMoveTest, BookMoveIsTakenWithoutSearching) {
+    support::setUp("");
+    bookOfOneMove();
+    ThinkResult result;
+    ASSERT_EQ(chooseMove(request(8), result), 1);
+    EXPECT_EQ(support::text(result.move), "e2e4");
+    EXPECT_EQ(result.fromBook, 1);
+    EXPECT_EQ(result.nodes + result.quiescenceNodes, 0u);
+    EXPECT_EQ(result.evals, 0u);
+    EXPECT_EQ(result.score, 0);
+    // Without the book the same call searches.
+    ThinkRequest noBook = request(2);
+    noBook.useBook = 0;
+    ASSERT_EQ(chooseMove(noBook, result), 1);
+    EXPECT_EQ(result.fromBook, 0);
+    EXPECT_GT(result.nodes, 0u);
+}
+
+TEST_F(ChooseMoveTest, BookWithoutGamesForTheSideIsSwitchedOff) {
+    support::setUp("");
+    bookOfOneMove();
+    book.bookGameSide[0] = NoEngineGame;
+    book.bookGameCount[White] = 0;
+    ThinkResult result;
+    ASSERT_EQ(chooseMove(request(2), result), 1);
+    EXPECT_EQ(book.bookInUse, 0);
+    EXPECT_EQ(result.fromBook, 0);
+    EXPECT_EQ(result.depth, 2);
+}
+
+TEST_F(ChooseMoveTest, ThinkPlaysTheMoveUnlessPondering) {
+    settings.maxDepth = 3;
+    support::setUp("6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1");
+    ThinkResult result;
+    EXPECT_EQ(think(1, nullptr, nullptr, nullptr, result), -1);
+    EXPECT_EQ(board.sideToMove, White);
+    EXPECT_EQ(think(0, nullptr, nullptr, nullptr, result), BlackMated);
+    EXPECT_EQ(support::text(result.move), "d1d8");
+    EXPECT_EQ(board.sideToMove, Black);
+}
+
+}  // namespace
