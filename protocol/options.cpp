@@ -119,7 +119,7 @@ void printUsage(std::FILE* out, const char* programName) {
                  "  -sd [DEPTH [FEN]]  search at most DEPTH plies, with no clock; with a position in\n"
                  "                     FEN, set it up and wait in force mode\n"
                  "  --book FILE        read the opening book from FILE\n"
-                 "  --hash MB          memory for the transposition tables, in MiB (default 128)\n"
+                 "  --hash MB          memory for the transposition tables, in MiB (128 and more)\n"
                  "  -h, --help         print this help and exit\n"
                  "  -v, --version      print the version and exit\n"
                  "\n"

@@ -66,6 +66,31 @@ check "$bench" 0 "Usage: bench\\|([^|]*\\|){3}" "" --help
 check "$bench" 0 "Usage: bench\\|([^|]*\\|){3}" "" -h
 check "$bench" 2 "" "bench: unexpected argument '5'; it takes none \\(see bench --help\\)\\|" 5
 
+# --hash sizes the two tables together, in powers of two and never below the default's 128 MiB:
+# the engine's address space grows by what the tables grow.
+vm_size_kb() { awk '/^VmSize:/ { print $2 }' "/proc/$engine_pid/status"; }
+sizes=()
+for hash in "" 16 256; do
+  start_engine ${hash:+--hash "$hash"}
+  send "xboard\n"
+  wait_for '^feature ' 30 || fail "--hash $hash: no feature line"
+  sizes+=("$(vm_size_kb)")
+  send "quit\n"
+  close_input
+  wait_exit 30
+  expect_file err.txt "" "--hash $hash: nothing on standard error"
+done
+grow16=$((sizes[1] - sizes[0]))
+grow256=$((sizes[2] - sizes[0]))
+[ "${grow16#-}" -lt 4096 ] || fail "--hash 16 keeps the default tables: the size changed by $grow16 kB"
+[ "$grow256" -ge 262144 ] && [ "$grow256" -lt 278528 ] || fail "--hash 256 adds 256 MiB of tables: it added $grow256 kB"
+# Tables that cannot be had keep their size, and the engine says so. The address-space limit
+# does not suit a sanitizer build, which reserves far more.
+if ! ldd "$engine" 2>/dev/null | grep -q libasan; then
+  (ulimit -v 1048576 && printf 'quit\n' | "$engine" --hash 2048 >out.txt 2>err.txt)
+  expect_file err.txt "$name: no memory for 2048 MiB of tables; they keep 128 MiB\n" "--hash without the memory"
+fi
+
 # --version names the engine as its feature line does.
 run_session "xboard\nquit\n"
 myname=$(sed -n 's/.* myname="\([^"]*\)".*/\1/p' out.txt)
