@@ -30,7 +30,14 @@ int main(int argc, char** argv) {
         }
     }
     prepareEngine();
-    if (!selectEngineBook(options.bookFile, name)) return 2;
+    const BookSource book = selectEngineBook(options.bookFile);
+    if (book == BookUnreadable) {
+        std::fprintf(stderr, "%s: cannot read the book %s\n", name, options.bookFile);
+        return 2;
+    }
+    // Standard output belongs to the front end; the choice is news only when it is not the
+    // working directory's book, which the engine has always read.
+    if (book == BookGiven || book == BookInstalled) std::fprintf(stderr, "%s: book %s\n", name, engineBookFile());
     char firstLine[FirstLineSize];
     if (!readInputLine(firstLine, FirstLineSize)) return 0;
     return runXboard(options, firstLine);

@@ -120,19 +120,10 @@ BookSource chooseBookFile(const char* givenFile, const char* programFile, char* 
 
 const char* engineBookFile() { return engineHasBook ? engineBook : nullptr; }
 
-int selectEngineBook(const char* givenFile, const char* programName) {
+BookSource selectEngineBook(const char* givenFile) {
     char program[BookPathLimit];
     programPath(program, BookPathLimit);
     const BookSource source = chooseBookFile(givenFile, program, engineBook, BookPathLimit);
     engineHasBook = source == BookGiven || source == BookWorkingDirectory || source == BookInstalled;
-    if (source == BookUnreadable) {
-        std::fprintf(stderr, "%s: cannot read the book %s\n", programName, givenFile);
-        return 0;
-    }
-    // Standard output belongs to the front end; the choice is news only when it is not the
-    // working directory's book, which the engine has always read.
-    if (source == BookGiven || source == BookInstalled) {
-        std::fprintf(stderr, "%s: book %s\n", programName, engineBook);
-    }
-    return 1;
+    return source;
 }

@@ -28,7 +28,5 @@ BookSource chooseBookFile(const char* givenFile, const char* programFile, char* 
 // the working directory.
 const char* engineBookFile();
 
-// Chooses the engine's book for good, with this program's own path. Names it on standard error,
-// after "programName: ", when it is not the working directory's. Returns 0, after a one-line
-// error on standard error, when the given file cannot be read.
-int selectEngineBook(const char* givenFile, const char* programName);
+// Chooses the engine's book for good, with this program's own path, and tells where it came from.
+BookSource selectEngineBook(const char* givenFile);
