@@ -20,6 +20,9 @@ Options:
   --mps N                moves per time control instead of an increment, xboard's -mps
   --no-book              run our engine without its opening book
   --opponent-uci         the opponent speaks UCI (xboard runs it through polyglot)
+  --engine-uci           our engine speaks UCI, through polyglot as xboard runs UCI engines
+  --engine-protocol N    the xboard protocol version xboard announces to our engine (default 2;
+                         1 keeps it in the classic dialect)
   -j, --concurrency N    games played at the same time (default 1; mind the cores)
   --dir DIR              the match folder (default: a new folder in /tmp); it is kept
   --xboard-option TEXT   more xboard options, split at blanks; may be repeated, for example
@@ -183,6 +186,10 @@ def play_game(args, folder, number, engine_command, engine_dir):
         options += ["-inc", str(args.inc)]
     if args.opponent_uci:
         options += ["-sUCI", "true"]
+    if args.engine_uci:
+        options += ["-fUCI", "true"]
+    elif args.engine_protocol != 2:
+        options += ["-firstProtocolVersion", str(args.engine_protocol)]
     for extra in args.xboard_option:
         options += extra.split()
     with open(os.path.join(XBOARD_SUPPORT, "play_game.bash"), encoding="utf-8") as f:
@@ -235,6 +242,8 @@ def main():
     parser.add_argument("--mps", type=int, default=0)
     parser.add_argument("--no-book", action="store_true")
     parser.add_argument("--opponent-uci", action="store_true")
+    parser.add_argument("--engine-uci", action="store_true")
+    parser.add_argument("--engine-protocol", type=int, default=2, choices=(1, 2))
     parser.add_argument("-j", "--concurrency", type=int, default=1)
     parser.add_argument("--dir")
     parser.add_argument("--xboard-option", action="append", default=[])
