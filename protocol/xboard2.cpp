@@ -7,6 +7,7 @@
 
 #include "board/position.h"
 #include "game/book.h"
+#include "game/bookfile.h"
 #include "game/game.h"
 #include "game/movetext.h"
 #include "game/settings.h"
@@ -17,8 +18,6 @@
 Protocol2State xboard2;
 
 namespace {
-
-constexpr const char* BookFile = "kesbook.pgn";
 
 // Only what works is declared. sigint=0 and sigterm=0: the engine polls its input while it
 // searches and ends on "quit"; colors=0: it plays the side "go" gives it.
@@ -122,7 +121,7 @@ int onProtover(const char*, const char* line) {
 }
 
 int onNew(const char*, const char*) {
-    startNewGame(BookFile, reportBookText);
+    startNewGame(engineBookFile(), reportBookText);
     settings.engineSide = Black;
     settings.maxDepth = GameSettings{}.maxDepth;
     xboard2.ponderPending = 0;

@@ -47,33 +47,24 @@ if [ -f "$tree/kesbook.pgn" ]; then
   cp "$tree/kesbook.pgn" "$work/engine/"
 fi
 
-# One game: name, our colour, opponent command, opponent directory, minutes, increment, further
-# xboard options. Our engine is always xboard's first engine; -firstPlaysBlack gives it Black.
-# HOME points into the work directory so that nothing of the user's xboard settings is read or
-# written.
+# One game: name, our colour, opponent command, opponent directory, then the time control and
+# further xboard options.
 play() {
-  local name=$1 colour=$2 opponent=$3 directory=$4 minutes=$5 increment=$6 black=false
-  shift 6
-  [ "$colour" = black ] && black=true
-  HOME="$work" "$xboard" -noGUI -xexit -saveSettingsOnExit false \
-    -fcp "$work/bin/engine" -fd "$work/engine" \
-    -scp "$opponent" -sd "$work/$directory" \
-    -firstPlaysBlack "$black" -matchGames 1 -tc "$minutes" -inc "$increment" \
-    -autoCallFlag true -adjudicateDrawMoves 120 \
-    -saveGameFile "$work/$name.pgn" \
-    -debugMode true -nameOfDebugFile "$work/$name.log" \
-    "$@" >"$work/$name.out" 2>&1
+  local name=$1 colour=$2 opponent=$3 directory=$4
+  shift 4
+  xboard_game "$work" "$name" "$colour" "$work/bin/engine" "$work/engine" "$opponent" "$work/$directory" \
+    -adjudicateDrawMoves 120 "$@"
 }
 export xboard work
 
 echo "xboard_match: $engine as White against $white_opponent, as Black against $black_opponent and $fairymax"
-# xvfb-run is a POSIX shell script, which drops exported functions, so the function travels
+# xvfb-run is a POSIX shell script, which drops exported functions, so the functions travel
 # inside the command text. fairymax 5.0b crashes in about half of its starts when it receives
 # "computer", which xboard sends in engine-engine games: an empty computer string avoids that.
-timeout -k 10 560 "$xvfb" -a bash -c "$(declare -f play)"'
-  play white-game white "$0" white-opponent 1 1 &
-  play black-game black "$1" black-opponent 1 1 &
-  play fairymax-game black "$2" fairymax-opponent 0:30 0.5 -secondComputerString "" &
+timeout -k 10 560 "$xvfb" -a bash -c "$(cat "$here/xboard/play_game.bash"; declare -f play)"'
+  play white-game white "$0" white-opponent -tc 1 -inc 1 &
+  play black-game black "$1" black-opponent -tc 1 -inc 1 &
+  play fairymax-game black "$2" fairymax-opponent -tc 0:30 -inc 0.5 -secondComputerString "" &
   wait' "$white_opponent" "$black_opponent" "$fairymax"
 echo "xboard_match: xboard finished with status $?"
 
