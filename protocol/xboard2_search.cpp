@@ -57,7 +57,6 @@ int queuedEffect(SearchKind kind) {
 // search without a move: it belongs to a position the front end may have left already.
 void reportIteration(const IterationReport& report, void*) {
     if (report.pvLength > 0) live.best = report.pv[0];
-    live.reportedDepth = report.depth;
     const int movesNow = live.kind == OwnMoveSearch && live.stop == MoveNow;
     if (live.stop != KeepSearching && !movesNow) return;
     if (live.kind == AnalysisSearch || settings.postEnabled) printThinkingLine(report, protocol2Score(live.scoreSign * report.score));
@@ -69,7 +68,6 @@ void beginSearch(SearchKind kind, int scoreSign) {
     live.rootKey = searchKey();
     live.rootPlyClock = board.plyClock;
     live.best = 0;
-    live.reportedDepth = 0;
     const int side = board.sideToMove;
     generateMoves(checkersOf(side), side, 0);
     live.rootMoveCount = moveCount[0];

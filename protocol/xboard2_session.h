@@ -49,7 +49,6 @@ struct LiveSearch {
     std::uint64_t rootKey;
     int rootPlyClock;
     Move best;            // the first move of the last line reported; 0 before the first
-    int reportedDepth;
     int rootMoveCount;
     Move rootMoves[MaxMoves];
     std::uint64_t childKeys[MaxMoves];  // the position after each root move
