@@ -2,6 +2,7 @@
 // dialect its first line chooses.
 #include "platform/platform.h"
 #include "protocol/startup.h"
+#include "protocol/uci.h"
 #include "protocol/xboard.h"
 
 namespace {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     prepareEngine();
     char firstLine[FirstLineSize];
     if (!readInputLine(firstLine, FirstLineSize)) return 0;
+    if (asksForUci(firstLine)) return runUci(firstLine);
     return runXboard(argc, argv, firstLine);
 }
