@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -110,11 +112,20 @@ long long finalNodes(const std::vector<std::string>& lines) {
 
 class UciTest : public testing::Test {
 protected:
+    // Sessions read the book from the working directory: an empty one has none.
     void SetUp() override {
+        std::random_device seed;
+        home = std::filesystem::current_path();
+        dir = std::filesystem::temp_directory_path() / ("kestrove-uci-" + std::to_string(seed()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
         searchtest::freshState();
         setUpGame(StartPositionFen);
     }
     void TearDown() override {
+        std::filesystem::current_path(home);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
         setHashSize(DefaultHashMegabytes);
         setUpGame(StartPositionFen);
         book.bookInUse = 0;
@@ -147,6 +158,9 @@ protected:
         std::string word;
         in >> word >> move >> word >> ponder;
     }
+
+    std::filesystem::path home;
+    std::filesystem::path dir;
 };
 
 TEST_F(UciTest, AnswersOutsideASearch) {
