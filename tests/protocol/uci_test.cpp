@@ -254,21 +254,6 @@ struct PositionCase {
     std::string out;
 };
 
-class UciPositionTest : public UciTest, public testing::WithParamInterface<PositionCase> {};
-
-TEST_P(UciPositionTest, SetsUpOrRefuses) {
-    const PositionCase& c = GetParam();
-    EXPECT_EQ(session({{c.before}, {c.line}}), c.out);
-    const BoardState got = board;
-    const int length = game.length;
-    support::playLine(c.fen, c.moves);
-    EXPECT_EQ(got.positionKey, board.positionKey);
-    EXPECT_EQ(got.stateFlags, board.stateFlags);
-    EXPECT_EQ(got.sideToMove, board.sideToMove);
-    EXPECT_EQ(got.plyClock, board.plyClock);
-    EXPECT_EQ(length, static_cast<int>(c.moves.size()));
-}
-
 const char* const Unchanged = "; the position stays as it was\n";
 const std::string NotLegal = "info string position refused: move 2 \"e2e4\" is no legal move there" + std::string(Unchanged);
 const std::string NotCoordinate =
@@ -286,51 +271,65 @@ const char* const Promotion = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
 const char* const Castling = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
 const char* const EnPassant = "4k3/8/8/8/4p3/8/3P4/4K3 w - - 0 1";
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, UciPositionTest,
-    testing::Values(
-        PositionCase{"isready", "position startpos", "", {}, "readyok\n"},
-        PositionCase{"", "position startpos moves e2e4 e7e5 g1f3", "", {"e2e4", "e7e5", "g1f3"}, ""},
-        PositionCase{"", "position \t startpos  moves e2e4\te7e5  \r", "", {"e2e4", "e7e5"}, ""},
-        PositionCase{"", "position startpos moves", "", {}, ""},
+TEST_F(UciTest, PositionLinesSetUpOrRefuse) {
+    const PositionCase cases[] = {
+        {"isready", "position startpos", "", {}, "readyok\n"},
+        {"", "position startpos moves e2e4 e7e5 g1f3", "", {"e2e4", "e7e5", "g1f3"}, ""},
+        {"", "position \t startpos  moves e2e4\te7e5  \r", "", {"e2e4", "e7e5"}, ""},
+        {"", "position startpos moves", "", {}, ""},
         // Unknown words before "moves" are skipped.
-        PositionCase{"", "position startpos joho moves d2d4", "", {"d2d4"}, ""},
-        PositionCase{"", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", Castling, {}, ""},
-        PositionCase{"", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8", Castling, {"e1g1", "e8c8"}, ""},
-        PositionCase{"", "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n e8d7", Promotion, {"a7a8n", "e8d7"}, ""},
-        PositionCase{"", "position fen 4k3/8/8/8/4p3/8/3P4/4K3 w - - 0 1 moves d2d4 e4d3", EnPassant, {"d2d4", "e4d3"}, ""},
+        {"", "position startpos joho moves d2d4", "", {"d2d4"}, ""},
+        {"", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", Castling, {}, ""},
+        {"", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8", Castling, {"e1g1", "e8c8"}, ""},
+        {"", "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n e8d7", Promotion, {"a7a8n", "e8d7"}, ""},
+        {"", "position fen 4k3/8/8/8/4p3/8/3P4/4K3 w - - 0 1 moves d2d4 e4d3", EnPassant, {"d2d4", "e4d3"}, ""},
         // Four fields are enough: the counters start at their usual values.
-        PositionCase{"", "position fen 4k3/8/8/8/4p3/8/3P4/4K3 w - -", EnPassant, {}, ""},
+        {"", "position fen 4k3/8/8/8/4p3/8/3P4/4K3 w - -", EnPassant, {}, ""},
         // A line that continues the last one, and one that leaves it.
-        PositionCase{"position startpos moves e2e4 e7e5", "position startpos moves e2e4 e7e5 g1f3 b8c6", "",
-                     {"e2e4", "e7e5", "g1f3", "b8c6"}, ""},
-        PositionCase{"position startpos moves e2e4 e7e5", "position startpos moves e2e4 c7c5", "", {"e2e4", "c7c5"}, ""},
-        PositionCase{"position startpos moves e2e4 e7e5", "position startpos moves e2e4", "", {"e2e4"}, ""},
-        PositionCase{"position startpos moves e2e4", "position startpos moves e2e4e7e5", "", {"e2e4"},
-                     "info string position refused: move 1 \"e2e4e7e5\" is not in coordinate form (e2e4, e7e8q)"
-                     "; the position stays as it was\n"},
+        {"position startpos moves e2e4 e7e5", "position startpos moves e2e4 e7e5 g1f3 b8c6", "",
+         {"e2e4", "e7e5", "g1f3", "b8c6"}, ""},
+        {"position startpos moves e2e4 e7e5", "position startpos moves e2e4 c7c5", "", {"e2e4", "c7c5"}, ""},
+        {"position startpos moves e2e4 e7e5", "position startpos moves e2e4", "", {"e2e4"}, ""},
+        {"position startpos moves e2e4", "position startpos moves e2e4e7e5", "", {"e2e4"},
+         "info string position refused: move 1 \"e2e4e7e5\" is not in coordinate form (e2e4, e7e8q)"
+         "; the position stays as it was\n"},
         // Refusals leave the last accepted game.
-        PositionCase{"position startpos moves d2d4", "position startpos moves e2e4 e2e4", "", {"d2d4"}, NotLegal},
-        PositionCase{"position startpos moves d2d4 d7d5", "position startpos moves d2d4 d7d5 Nf3", "", {"d2d4", "d7d5"},
-                     NotCoordinate},
-        PositionCase{"position startpos moves d2d4", "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8", "", {"d2d4"},
-                     NoPromotionPiece},
-        PositionCase{"position startpos moves d2d4", "position startpos moves 0000", "", {"d2d4"}, NullMove},
-        PositionCase{"position startpos moves d2d4", "position", "", {"d2d4"}, NoBase},
-        PositionCase{"position startpos moves d2d4", "position e2e4", "", {"d2d4"}, NoBase},
-        PositionCase{"position startpos moves d2d4", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", "", {"d2d4"},
-                     BadFen("8/8/8/8/8/8/8/8 w - - 0 1")},
-        PositionCase{"position startpos moves d2d4", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "",
-                     {"d2d4"}, BadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1")},
-        PositionCase{"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", "", {"d2d4"},
-                     BadFen("4k3/8/8/8/8/8/8/4K3 x - - 0 1")},
+        {"position startpos moves d2d4", "position startpos moves e2e4 e2e4", "", {"d2d4"}, NotLegal},
+        {"position startpos moves d2d4 d7d5", "position startpos moves d2d4 d7d5 Nf3", "", {"d2d4", "d7d5"},
+         NotCoordinate},
+        {"position startpos moves d2d4", "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8", "", {"d2d4"},
+         NoPromotionPiece},
+        {"position startpos moves d2d4", "position startpos moves 0000", "", {"d2d4"}, NullMove},
+        {"position startpos moves d2d4", "position", "", {"d2d4"}, NoBase},
+        {"position startpos moves d2d4", "position e2e4", "", {"d2d4"}, NoBase},
+        {"position startpos moves d2d4", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", "", {"d2d4"},
+         BadFen("8/8/8/8/8/8/8/8 w - - 0 1")},
+        {"position startpos moves d2d4", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "",
+         {"d2d4"}, BadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1")},
+        {"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", "", {"d2d4"},
+         BadFen("4k3/8/8/8/8/8/8/4K3 x - - 0 1")},
         // The side not to move in check: a position no game reaches.
-        PositionCase{"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "", {"d2d4"},
-                     BadFen("4k3/8/8/8/8/8/8/4R1K1 w - - 0 1")},
-        PositionCase{"position startpos moves d2d4", "position fen", "", {"d2d4"}, BadFen("")},
-        PositionCase{"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e3", "", {"d2d4"},
-                     "info string position refused: move 1 \"e1e3\" is no legal move there; the position stays as it "
-                     "was\n"}));
+        {"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "", {"d2d4"},
+         BadFen("4k3/8/8/8/8/8/8/4R1K1 w - - 0 1")},
+        {"position startpos moves d2d4", "position fen", "", {"d2d4"}, BadFen("")},
+        {"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e3", "", {"d2d4"},
+         "info string position refused: move 1 \"e1e3\" is no legal move there; the position stays as it "
+         "was\n"},
+    };
+    for (const PositionCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        searchtest::freshState();
+        EXPECT_EQ(session({{c.before}, {c.line}}), c.out);
+        const BoardState got = board;
+        const int length = game.length;
+        support::playLine(c.fen, c.moves);
+        EXPECT_EQ(got.positionKey, board.positionKey);
+        EXPECT_EQ(got.stateFlags, board.stateFlags);
+        EXPECT_EQ(got.sideToMove, board.sideToMove);
+        EXPECT_EQ(got.plyClock, board.plyClock);
+        EXPECT_EQ(length, static_cast<int>(c.moves.size()));
+    }
+}
 
 // A line that does not fit the reader's buffer is refused whole, not played in part.
 TEST_F(UciTest, LongLines) {
@@ -351,7 +350,7 @@ TEST_F(UciTest, LongLines) {
     tooLong += "e7e5";
     const std::string out = session({{"position startpos moves d2d4"}, {tooLong}});
     EXPECT_EQ(out, "info string position refused: the line is longer than " + std::to_string(uciLineSize() - 2) +
-                       " characters; the position stays as it was\n");
+           " characters; the position stays as it was\n");
     EXPECT_EQ(game.length, 1);
 }
 
@@ -558,12 +557,12 @@ TEST_F(UciTest, LinesDuringASearch) {
     {
         SCOPED_TRACE("other lines wait, in order");
         const std::vector<std::string> lines = linesOf(session({{Start},
-                                                                {"go infinite"},
-                                                                {"position startpos moves e2e4", 1},
-                                                                {"go depth 1"},
-                                                                {"setoption name Nothing"},
-                                                                {"isready"},
-                                                                {"stop", 1}}));
+                                                    {"go infinite"},
+                                                    {"position startpos moves e2e4", 1},
+                                                    {"go depth 1"},
+                                                    {"setoption name Nothing"},
+                                                    {"isready"},
+                                                    {"stop", 1}}));
         ASSERT_EQ(countLines(lines, "bestmove "), 2);
         const int ready = firstLine(lines, "readyok");
         const int first = firstLine(lines, "bestmove ");
