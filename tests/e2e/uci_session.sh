@@ -111,4 +111,39 @@ expect_match out.txt '^info string position refused: the line is longer than [0-
 [ "$(grep -cE '^bestmove [a-h][78][a-h][1-8]' out.txt)" -eq 2 ] || { fail "answers for Black after the long game"; cat out.txt; }
 expect_file err.txt "" "nothing on standard error with long lines"
 
+# Noise: random lines of command words, numbers of any size, move texts and raw bytes (zero bytes,
+# control characters, overlong lines). The engine must neither crash nor print anything on
+# standard error, and must still answer "isready" and exit with status 0. Every "go" carries a
+# depth so that each search ends by itself; Hash stays out, since a large value would really be
+# allocated.
+python3 - <<'PY' >noise.txt
+import random
+random.seed(11)
+words = ["uci", "isready", "setoption", "name", "value", "OwnBook", "Ponder", "true", "ucinewgame",
+         "position", "startpos", "fen", "moves", "e2e4", "e7e5", "e1g1", "a7a8q", "0000", "Nf3", "wtime", "btime",
+         "winc", "binc", "movestogo", "nodes", "movetime", "mate", "infinite", "ponder", "searchmoves", "stop",
+         "ponderhit", "debug", "register", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "b", "KQkq", "-",
+         "0", "1", "-1", "2147483648", "-99999999999999999999", "18446744073709551616", "\t", "\r"]
+out = []
+for _ in range(400):
+    line = [random.choice(words) for _ in range(random.randint(0, 12))]
+    if random.random() < 0.1:
+        line.append(bytes(random.randrange(256) for _ in range(random.randint(1, 60))).decode("latin-1"))
+    if random.random() < 0.02:
+        line.append("x" * random.randint(12000, 30000))
+    text = " ".join(line)
+    if "go" in line or text.startswith("go"):
+        text += " depth 2"
+    if random.random() < 0.2:
+        text = "go " + text + " depth 2"
+    out.append(text.replace("quit", "q"))
+import sys
+sys.stdout.buffer.write(("uci\n" + "\n".join(out) + "\nisready\n").encode("latin-1"))
+PY
+timeout 120 "$engine" <noise.txt >out.txt 2>err.txt
+status=$?
+[ "$status" -eq 0 ] || fail "noise: exit status $status"
+expect_match out.txt '^readyok$' "noise: isready answered at the end"
+expect_file err.txt "" "noise: nothing on standard error"
+
 finish_script

@@ -645,6 +645,51 @@ TEST_F(UciTest, PonderhitStartsTheClock) {
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
 }
 
+// Numbers of any size and words in any order: every search still ends and answers, and nothing
+// reads or computes out of range (the sanitizer build checks the latter).
+TEST_F(UciTest, HostileNumbersAndWords) {
+    const char* const lines[] = {
+        "go wtime 99999999999999999999 btime -99999999999999999999 winc -1 binc 99999999999 movestogo -5 depth 2",
+        "go wtime -2147483648 btime 2147483647 movestogo 99999999999",
+        "go movetime -1",
+        "go movetime 99999999999999 depth 1",
+        "go depth -2147483648",
+        "go nodes 18446744073709551617",
+        "go mate 99999999999 movetime 20",
+        "go mate -3 depth 1",
+        "go depth 1 depth 2 depth",
+        "go ponder infinite stop",
+        "go infinite infinite",
+        "go searchmoves",
+        "go searchmoves depth",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        searchtest::freshState();
+        const std::vector<std::string> out = linesOf(session({{"position startpos moves e2e4"}, {line}, {"stop"}}));
+        EXPECT_EQ(countLines(out, "bestmove "), 1);
+        std::string move;
+        std::string ponder;
+        bestMove(out, move, ponder);
+        support::playLine("", {"e2e4"});
+        EXPECT_NE(support::moveByText(move), 0) << move;
+    }
+    const char* const others[] = {
+        "setoption name value value",
+        "setoption name",
+        "setoption",
+        "position fen 99999999/8/8/8/8/8/8/8 w - - 99999999999 99999999999",
+        "position fen 4k3/8/8/8/8/8/8/4K3 w - - 99999999999 99999999999 moves e1e2",
+        "position startpos moves moves moves",
+        "position fen moves e2e4",
+    };
+    for (const char* line : others) {
+        SCOPED_TRACE(line);
+        const std::string out = session({{line}, {"isready"}});
+        EXPECT_EQ(out.substr(out.size() >= 8 ? out.size() - 8 : 0), "readyok\n");
+    }
+}
+
 // A new game forgets what the tables and the ordering memory learnt, so that the same search
 // repeats node for node.
 TEST_F(UciTest, NewGameRepeatsTheSearch) {
