@@ -1,9 +1,15 @@
 // Kestrove: a chess engine. The front end drives it over standard input and output, in the
 // dialect its first line chooses.
+#include <cstdint>
+#include <cstdio>
+
+#include "game/bookfile.h"
 #include "platform/platform.h"
+#include "protocol/options.h"
 #include "protocol/startup.h"
 #include "protocol/uci.h"
 #include "protocol/xboard.h"
+#include "search/hashtable.h"
 
 namespace {
 
@@ -12,9 +18,29 @@ constexpr int FirstLineSize = 255;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else, so that --help and a mistyped option answer at once, without input.
+    const EngineOptions options = readEngineOptions(argc, argv);
+    const char* name = programNameOf(argc > 0 ? argv[0] : nullptr);
+    if (options.hashMegabytes > 0) {
+        const std::uint64_t requested = static_cast<std::uint64_t>(options.hashMegabytes);
+        const std::uint64_t megabytes = 2 * setHashSize(requested) * sizeof(std::uint64_t) >> 20;
+        // The tables take the largest power of two that fits: twice the size got would have fit.
+        if (2 * megabytes <= requested) {
+            std::fprintf(stderr, "%s: no memory for %llu MiB of tables; they keep %llu MiB\n", name,
+                         static_cast<unsigned long long>(requested), static_cast<unsigned long long>(megabytes));
+        }
+    }
     prepareEngine();
+    const BookSource book = selectEngineBook(options.bookFile);
+    if (book == BookUnreadable) {
+        std::fprintf(stderr, "%s: cannot read the book %s\n", name, options.bookFile);
+        return 2;
+    }
+    // Standard output belongs to the front end; the choice is news only when it is not the
+    // working directory's book, which the engine has always read.
+    if (book == BookGiven || book == BookInstalled) std::fprintf(stderr, "%s: book %s\n", name, engineBookFile());
     char firstLine[FirstLineSize];
     if (!readInputLine(firstLine, FirstLineSize)) return 0;
     if (asksForUci(firstLine)) return runUci(firstLine);
-    return runXboard(argc, argv, firstLine);
+    return runXboard(options, firstLine);
 }

@@ -1,7 +1,7 @@
 // Reading a position from FEN text into the board.
 #pragma once
 
-inline constexpr const char* StartPositionFen = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+inline constexpr const char* StartPositionFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Replaces the whole position by the one the text describes. Lenient: never fails, keeps every
 // square inside the board, drops castling rights that the placement cannot support and keeps an

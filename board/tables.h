@@ -38,7 +38,10 @@ void buildStaticTables();
 // memory, cheaper than reads from a 64 KiB table that does not stay in the first-level cache.
 // 32-bit targets sum the two halves with 32-bit arithmetic, as a 64-bit multiply costs them three.
 inline int popCount(Bitboard b) {
-#if UINTPTR_MAX > 0xFFFFFFFFu
+#if defined(__POPCNT__)
+    // A build for processors with the count instruction (-mpopcnt and up) uses it.
+    return __builtin_popcountll(b);
+#elif UINTPTR_MAX > 0xFFFFFFFFu
     b -= (b >> 1) & 0x5555555555555555ULL;
     b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
     b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;

@@ -7,6 +7,7 @@
 #include "moves/attacks.h"
 
 std::uint32_t evalCount = 0;
+std::uint64_t evalCache[std::uint64_t{1} << EvalCacheBits];
 
 namespace {
 
@@ -136,15 +137,9 @@ int whiteScore() {
     return w - b;
 }
 
-// The score depends on the placement alone, so the placement key addresses the cache and the
-// whole key is checked: the slot index stands for the key's low bits, the rest of the key is kept
-// above the score's 16 bits. A score that does not fit them, and a key whose kept bits are all
-// zero (an empty slot's), are never cached.
-constexpr int EvalCacheBits = 16;
 constexpr std::uint64_t EvalCacheMask = (std::uint64_t{1} << EvalCacheBits) - 1;
 constexpr std::uint64_t EvalScoreBits = 0xFFFF;
 static_assert(EvalCacheBits >= 16, "the kept key bits must lie above the score's");
-std::uint64_t evalCache[std::uint64_t{1} << EvalCacheBits];
 
 }  // namespace
 

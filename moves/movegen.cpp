@@ -260,9 +260,34 @@ inline int laneTotal(Bitboard lanes) {
 #endif
 }
 
+#if defined(__GNUC__)
+#define KESTROVE_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define KESTROVE_ALWAYS_INLINE inline
+#endif
+
+// Sums the sizes of target sets: by byte lanes, totalled once.
+struct LaneTally {
+    Bitboard lanes = 0;
+    void add(Bitboard b) { lanes += byteCounts(b); }
+    int total() const { return laneTotal(lanes); }
+};
+
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define KESTROVE_COUNT_INSTRUCTION 1
+// Sums them with the processor's population count, where it has one.
+struct InstructionTally {
+    int sum = 0;
+    void add(Bitboard b) { sum += __builtin_popcountll(b); }
+    int total() const { return sum; }
+};
+#endif
+
 // The number of moves generate<true> lists, without writing them: targets are counted by set
 // sizes, pawns of the whole side at once by shifting their set.
-int countQuietPosition(int side) {
+// Inlined into each caller, so that the tally's counting is compiled for that caller's processor.
+template <class Tally>
+KESTROVE_ALWAYS_INLINE int countQuietPositionWith(int side) {
     const Square k = board.kingSquare[side];
     const Bitboard own = board.sideBoards[side];
     const Bitboard enemy = board.sideBoards[side ^ 1];
@@ -275,7 +300,7 @@ int countQuietPosition(int side) {
     constexpr Bitboard FileA = 0x0101010101010101ULL;
     constexpr Bitboard FileH = FileA << 7;
     int count = 0;
-    Bitboard lanes = 0;
+    Tally lanes;
 
     // King steps: the squares covered by enemy pawns, knights and the king go by set operations,
     // the rest by a slider test each. Not in check, the king cannot shadow a line it steps along.
@@ -303,13 +328,20 @@ int countQuietPosition(int side) {
         const Bitboard twice = forward(single & (side == White ? RankMask(2) : RankMask(5)), 8) & empty;
         const Bitboard leftCaps = forward(rest & ~FileA, side == White ? 7 : 9) & enemy;
         const Bitboard rightCaps = forward(rest & ~FileH, side == White ? 9 : 7) & enemy;
-        lanes += byteCounts(single) + byteCounts(twice) + byteCounts(leftCaps) + byteCounts(rightCaps);
+        lanes.add(single);
+        lanes.add(twice);
+        lanes.add(leftCaps);
+        lanes.add(rightCaps);
     }
     if (promoting != 0) {
         const Bitboard single = forward(promoting, 8) & empty;
         const Bitboard leftCaps = forward(promoting & ~FileA, side == White ? 7 : 9) & enemy;
         const Bitboard rightCaps = forward(promoting & ~FileH, side == White ? 9 : 7) & enemy;
-        count += 4 * (popCount(single) + popCount(leftCaps) + popCount(rightCaps));
+        Tally promotions;
+        promotions.add(single);
+        promotions.add(leftCaps);
+        promotions.add(rightCaps);
+        count += 4 * promotions.total();
     }
     if (target != 0) {
         for (Bitboard b = pawnCaptures[side ^ 1][target] & freePawns & ~promoting; b != 0;) {
@@ -321,18 +353,18 @@ int countQuietPosition(int side) {
         const Square p = popLowestSquare(b);
         const int dir = sharedLine(k, p);
         if (dir == Rank) continue;
-        const int moves = dir == File ? popCount(pawnPushes(side, p, occ))
-                                      : popCount(pinnedPawnCaptures(side, p, dir, target, enemy));
-        count += relativeRank(side, p) == 6 ? 4 * moves : moves;
+        Tally moves;
+        moves.add(dir == File ? pawnPushes(side, p, occ) : pinnedPawnCaptures(side, p, dir, target, enemy));
+        count += relativeRank(side, p) == 6 ? 4 * moves.total() : moves.total();
     }
 
-    for (Bitboard b = free & board.kindBoards[Knight]; b != 0;) lanes += byteCounts(knightSteps[popLowestSquare(b)] & notOwn);
+    for (Bitboard b = free & board.kindBoards[Knight]; b != 0;) lanes.add(knightSteps[popLowestSquare(b)] & notOwn);
     for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
-        lanes += byteCounts(bishopAttacks(popLowestSquare(b), occ) & notOwn);
+        lanes.add(bishopAttacks(popLowestSquare(b), occ) & notOwn);
     }
     for (Bitboard b = free & board.kindBoards[Rook]; b != 0;) {
         const Square r = popLowestSquare(b);
-        lanes += byteCounts(rookAttacks(r, occ) & notOwn);
+        lanes.add(rookAttacks(r, occ) & notOwn);
         if (board.stateFlags & CastlingBits) {
             Move castling[1];
             count += static_cast<int>(appendCastling(r, side, occ, castling) - castling);
@@ -340,16 +372,36 @@ int countQuietPosition(int side) {
     }
     for (Bitboard b = free & board.kindBoards[Queen]; b != 0;) {
         const Square q = popLowestSquare(b);
-        lanes += byteCounts((rookAttacks(q, occ) | bishopAttacks(q, occ)) & notOwn);
+        lanes.add((rookAttacks(q, occ) | bishopAttacks(q, occ)) & notOwn);
     }
 
     const Bitboard sliders = board.kindBoards[Bishop] | board.kindBoards[Rook] | board.kindBoards[Queen];
     for (Bitboard b = pinned & sliders; b != 0;) {
         const Square s = popLowestSquare(b);
         const int dir = sharedLine(k, s);
-        if (pinnedSliderMoves(pieceKindAt(s), dir)) lanes += byteCounts(lineAttack(dir, s, occ) & notOwn);
+        if (pinnedSliderMoves(pieceKindAt(s), dir)) lanes.add(lineAttack(dir, s, occ) & notOwn);
     }
-    return count + laneTotal(lanes);
+    return count + lanes.total();
+}
+
+int countQuietPositionByLanes(int side) { return countQuietPositionWith<LaneTally>(side); }
+
+#if defined(KESTROVE_COUNT_INSTRUCTION)
+__attribute__((target("popcnt"))) int countQuietPositionByInstruction(int side) {
+    return countQuietPositionWith<InstructionTally>(side);
+}
+// The build targets every x86-64 processor; the count instruction is taken when this one has it.
+const bool hasCountInstruction = [] {
+    __builtin_cpu_init();  // this runs among the static initialisers, maybe before the library's own
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+int countQuietPosition(int side) {
+#if defined(KESTROVE_COUNT_INSTRUCTION)
+    if (hasCountInstruction) return countQuietPositionByInstruction(side);
+#endif
+    return countQuietPositionByLanes(side);
 }
 
 }  // namespace
@@ -381,13 +433,24 @@ int generateMoves(Bitboard checkers, int side, int ply) { return generate<true>(
 
 int generateCaptures(Bitboard checkers, int side, int ply) { return generate<false>(checkers, side, ply); }
 
-int countMoves(Bitboard checkers, int side) {
-    if (checkers == 0) return countQuietPosition(side);
+namespace {
+
+int countEvasions(Bitboard checkers, int side) {
     Move list[MaxMoves];
     int count = 0;
     generateEvasions(checkers, ~pinnedPieces(board.kingSquare[side], side ^ 1), side, board.kingSquare[side], list,
                      count);
     return count;
+}
+
+}  // namespace
+
+int countMoves(Bitboard checkers, int side) {
+    return checkers == 0 ? countQuietPosition(side) : countEvasions(checkers, side);
+}
+
+int countMovesPortably(Bitboard checkers, int side) {
+    return checkers == 0 ? countQuietPositionByLanes(side) : countEvasions(checkers, side);
 }
 
 int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, Move* list, int& count) {

@@ -18,6 +18,9 @@ void addPromotions(Square from, int side, Bitboard captures, Bitboard pushes, Mo
 // checkers in a double check). The list lands in moveStack[ply], its length in moveCount[ply].
 int generateMoves(Bitboard checkers, int side, int ply);
 int generateCaptures(Bitboard checkers, int side, int ply);
-// The length of the list generateMoves would write, counted without writing it.
+// The length of the list generateMoves would write, counted without writing it; with the
+// processor's population count instruction where the processor has one.
 int countMoves(Bitboard checkers, int side);
+// The same count in portable arithmetic, as processors without the instruction get it.
+int countMovesPortably(Bitboard checkers, int side);
 int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, Move* list, int& count);

@@ -12,6 +12,7 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "game/bookfile.h"
 #include "game/gameline.h"
 #include "game/movetext.h"
 #include "game/settings.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr const char* BookFile = "kesbook.pgn";
 constexpr int LineSize = GameLineTextSize + 2;  // line end and zero
 constexpr int QueueSize = 4 * LineSize;
 // The tables never get smaller than their default size (two tables of 2^23 entries).
@@ -258,12 +258,13 @@ void waitUntilAnswerIsAsked() {
 }
 
 void reportBookText(const char* text, int wellFormed) {
-    say("info string %s: \"%s\" %s; that book line ends there\n", BookFile, text,
+    const char* file = engineBookFile();
+    say("info string %s: \"%s\" %s; that book line ends there\n", file != nullptr ? file : BookFileName, text,
         wellFormed ? "names no legal move" : "is no move text");
 }
 
 void newGame(int forget) {
-    startGameLines(BookFile, reportBookText);
+    startGameLines(engineBookFile(), reportBookText);
     if (forget) {
         clearHashTables();
         clearSearchMemory();

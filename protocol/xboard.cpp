@@ -9,17 +9,18 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "game/book.h"
+#include "game/bookfile.h"
 #include "game/game.h"
 #include "game/movetext.h"
 #include "game/settings.h"
 #include "game/think.h"
 #include "platform/platform.h"
 #include "protocol/numbers.h"
+#include "protocol/options.h"
 
 namespace {
 
 constexpr int LineBufferSize = 255;  // 254 characters, line end included, and the zero
-constexpr const char* BookFile = "kesbook.pgn";
 
 enum Command : int {
     CmdXboard,
@@ -104,7 +105,7 @@ void reportBookText(const char* text, int wellFormed) {
 
 // A new game: the book read again, the start position, the engine playing Black.
 void newGame() {
-    startNewGame(BookFile, reportBookText);
+    startNewGame(engineBookFile(), reportBookText);
     settings.engineSide = Black;
 }
 
@@ -216,20 +217,20 @@ void mainLoop(int loopResult) {
     }
 }
 
-void startXboard(int argc, char** argv) {
+void startXboard(const EngineOptions& options) {
     newGame();
-    if (argc > 1 && std::strncmp(argv[1], "-sd", 3) == 0) {
+    if (options.fixedDepth) {
         settings.timeLeft = 99999999;
-        if (argc > 2) readDepth(argv[2]);
-        if (argc > 3) {
-            setUpPosition(argv[3]);
+        if (options.depth >= 0) settings.maxDepth = options.depth < MaxDepthSetting ? options.depth : MaxDepthSetting;
+        if (options.fen[0] != '\0') {
+            setUpPosition(options.fen);
             settings.engineSide = -1;
         }
     }
 }
 
-int runXboard(int argc, char** argv, char* firstLine) {
-    startXboard(argc, argv);
+int runXboard(const EngineOptions& options, char* firstLine) {
+    startXboard(options);
     int loopResult = executeCommand(firstLine);
     if (loopResult != -2) mainLoop(loopResult);
     return 0;

@@ -2,6 +2,8 @@
 // loop that decides between thinking, pondering and reading.
 #pragma once
 
+struct EngineOptions;
+
 // Executes one line already read (line end included, as read); returns the loop code: -2 quit,
 // -1 nothing further to do, 0 a move was played and the game goes on, 1-6 a move ended the game.
 int executeCommand(char* line);
@@ -15,6 +17,6 @@ int thinkAndPlay();
 // A search on the opponent's time with its thinking lines, until input arrives; returns -1.
 int ponder();
 // The dialect's own start-up: a new game with the book, then the command line's "-sd [DEPTH [FEN]]".
-void startXboard(int argc, char** argv);
+void startXboard(const EngineOptions& options);
 // A whole xboard session whose first line has been read already; returns the exit status.
-int runXboard(int argc, char** argv, char* firstLine);
+int runXboard(const EngineOptions& options, char* firstLine);

@@ -46,7 +46,7 @@ void touchPages(std::uint64_t* table, std::size_t bytes) {
 }
 
 void prepareMemory() {
-    const std::size_t bytes = tableEntries * sizeof(std::uint64_t);
+    const std::size_t bytes = static_cast<std::size_t>(tableEntries * sizeof(std::uint64_t));
     preferHugePages(boundTable, bytes);
     preferHugePages(moveTable, bytes);
     touchPages(boundTable, bytes);

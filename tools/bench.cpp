@@ -94,7 +94,18 @@ int playMoves(const char* moves) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+            std::printf("Usage: bench\n"
+                        "Searches a fixed set of positions to fixed depths, each from empty tables, and\n"
+                        "prints per position and in total the nodes and the time. The last line, Bench: N,\n"
+                        "is the search's signature: it changes whenever the search tree does.\n");
+            return 0;
+        }
+        std::fprintf(stderr, "bench: unexpected argument '%s'; it takes none (see bench --help)\n", argv[1]);
+        return 2;
+    }
     buildStaticTables();
 
     unsigned long long totalNodes = 0;

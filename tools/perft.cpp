@@ -39,17 +39,40 @@ std::uint64_t perft(int depth, int ply, int side, Bitboard checkers) {
 int main(int argc, char** argv) {
     int arg = 1;
     bool divide = false;
-    if (arg < argc && std::strcmp(argv[arg], "--divide") == 0) {
+    // Options come before the depth; after it every argument is a FEN field, "-" included.
+    for (; arg < argc && argv[arg][0] == '-'; ++arg) {
+        if (std::strcmp(argv[arg], "-h") == 0 || std::strcmp(argv[arg], "--help") == 0) {
+            std::printf("Usage: perft [--divide] DEPTH [FEN fields...]\n"
+                        "Counts the leaf nodes of the legal move tree DEPTH plies deep (1 to %d) from the\n"
+                        "position, the start position when none is given, and prints the count, the time\n"
+                        "and the nodes per second.\n"
+                        "\n"
+                        "  --divide    first print each legal move with the count below it\n"
+                        "  -h, --help  print this help and exit\n",
+                        MaxPly - 1);
+            return 0;
+        }
+        if (std::strcmp(argv[arg], "--divide") != 0) {
+            std::fprintf(stderr, "perft: unknown option '%s' (see perft --help)\n", argv[arg]);
+            return 2;
+        }
         divide = true;
-        ++arg;
     }
     if (arg >= argc) {
-        std::fprintf(stderr, "usage: perft [--divide] DEPTH [FEN fields...]\n");
+        std::fprintf(stderr, "perft: the depth is missing (see perft --help)\n");
         return 2;
     }
-    const int depth = std::atoi(argv[arg++]);
+    const char* depthText = argv[arg++];
+    int depth = 0;
+    for (const char* c = depthText; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || depth >= MaxPly) {
+            depth = 0;
+            break;
+        }
+        depth = depth * 10 + (*c - '0');
+    }
     if (depth < 1 || depth >= MaxPly) {
-        std::fprintf(stderr, "perft: depth must be 1 to %d\n", MaxPly - 1);
+        std::fprintf(stderr, "perft: the depth must be a whole number from 1 to %d, not '%s'\n", MaxPly - 1, depthText);
         return 2;
     }
     std::string fen;

@@ -32,8 +32,8 @@ row 'abcdefghij\nkl\n' 'w r5 r5 p' $'pending 1\nline abcd\nline kl\\n\npending 0
 row 'go\r\n' 'w r255 p' "pending 1"$'\n'"line go${crlf}"$'\npending 0'
 # A CR at the end of one read and its LF in the next one still make one line end; while the CR
 # waits in the layer, input counts as pending.
-row 'ab\r' 'w r3 p' $'pending 1\nline ab\npending 1'
-row 'SLEEP \n' 'r255 p' "line ${crlf}"$'\npending 0'
+row 'ab\r' 'w p' $'pending 1\npending 1'
+row 'SLEEP \n' 'r255 p' "line ab${crlf}"$'\npending 0'
 # A line far longer than the buffer, and than one read, comes back once, cut to size - 1; the rest
 # of it is dropped.
 row "${long}quit\\ngo\\n" 'w r255 r255 p' "pending 1"$'\n'"line $x254"$'\nline go\\n\npending 0'

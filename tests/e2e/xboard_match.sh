@@ -44,27 +44,17 @@ if [ -f "$tree/kesbook.pgn" ]; then
   cp "$tree/kesbook.pgn" "$work/engine/"
 fi
 
-# One game: name, our colour, opponent command. Our engine is always xboard's first engine;
-# -firstPlaysBlack gives it Black. HOME points into the work directory so that nothing of the
-# user's xboard settings is read or written.
+# One game: name, our colour, opponent command.
 play() {
-  local name=$1 colour=$2 opponent=$3 black=false
-  [ "$colour" = black ] && black=true
-  HOME="$work" "$xboard" -noGUI -xexit -saveSettingsOnExit false \
-    -fcp "$work/bin/engine" -fd "$work/engine" \
-    -scp "$opponent" -sd "$work/$colour-opponent" \
-    -firstPlaysBlack "$black" -matchGames 1 -tc 1 -inc 1 \
-    -autoCallFlag true -adjudicateDrawMoves 120 \
-    -saveGameFile "$work/$name.pgn" \
-    -debugMode true -nameOfDebugFile "$work/$name.log" \
-    >"$work/$name.out" 2>&1
+  xboard_game "$work" "$1" "$2" "$work/bin/engine" "$work/engine" "$3" "$work/$2-opponent" \
+    -tc 1 -inc 1 -adjudicateDrawMoves 120
 }
 export xboard work
 
 echo "xboard_match: $engine as White against $white_opponent, as Black against $black_opponent"
-# xvfb-run is a POSIX shell script, which drops exported functions, so the function travels
+# xvfb-run is a POSIX shell script, which drops exported functions, so the functions travel
 # inside the command text.
-timeout -k 10 560 "$xvfb" -a bash -c "$(declare -f play)"'
+timeout -k 10 560 "$xvfb" -a bash -c "$(cat "$here/xboard/play_game.bash"; declare -f play)"'
   play white-game white "$0" &
   play black-game black "$1" &
   wait' "$white_opponent" "$black_opponent"

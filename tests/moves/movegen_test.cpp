@@ -462,6 +462,7 @@ TEST(Generators, AgreeWithASquareBySquareGeneratorAlongRandomGames) {
                 ASSERT_EQ(std::adjacent_find(generated.begin(), generated.end()), generated.end()) << where;
                 ASSERT_EQ(generated, slowLegalMoveNames()) << where;
                 ASSERT_EQ(countMoves(checkers, board.sideToMove), moveCount[0]) << where;
+                ASSERT_EQ(countMovesPortably(checkers, board.sideToMove), moveCount[0]) << where;
                 for (int i = 0; i < moveCount[0]; ++i) {
                     ASSERT_EQ(moveWordFault(moveStack[0][i]), "") << where << " " << moveName(moveStack[0][i]);
                 }

@@ -1,0 +1,88 @@
+# Installation and the Debian package, laid out as Debian's own chess engines are: the program
+# among the games, its book in a data folder, a manual page in section 6, and a plugin file by
+# which xboard lists the engine.
+#
+#   cmake --install build/release --prefix DIR     the tree below DIR
+#   cd build/release && cpack -G DEB               kestrove_5.2.1_<arch>.deb, for /usr
+include(GNUInstallDirs)
+
+set(KESTROVE_VERSION 5.2.1)
+
+# Games belong in games/ (/usr/games, /usr/local/games: the FHS and Debian's policy); Windows has
+# no such folder. perft and bench are developer tools with generic names that must not land on
+# anyone's PATH, so they go to the package's private folder of programs.
+if(WIN32)
+  set(kestroveGamesDefault ${CMAKE_INSTALL_BINDIR})
+else()
+  set(kestroveGamesDefault games)
+endif()
+set(KESTROVE_INSTALL_GAMESDIR ${kestroveGamesDefault} CACHE STRING
+  "Folder of the engine program, relative to the prefix")
+set(KESTROVE_INSTALL_TOOLSDIR ${CMAKE_INSTALL_LIBEXECDIR}/kestrove CACHE STRING
+  "Folder of the perft and bench tools, relative to the prefix")
+set(KESTROVE_INSTALL_BOOKDIR ${CMAKE_INSTALL_DATADIR}/kestrove)
+set(KESTROVE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/kestrove)
+set(KESTROVE_INSTALL_PLUGINDIR ${CMAKE_INSTALL_DATADIR}/games/plugins/xboard)
+
+# The engine finds its book from its own folder, which keeps a moved installation working.
+cmake_path(ABSOLUTE_PATH KESTROVE_INSTALL_GAMESDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
+  OUTPUT_VARIABLE kestroveGamesPath)
+cmake_path(ABSOLUTE_PATH KESTROVE_INSTALL_BOOKDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
+  OUTPUT_VARIABLE kestroveBookPath)
+file(RELATIVE_PATH kestroveDataFromProgram ${kestroveGamesPath} ${kestroveBookPath})
+target_compile_definitions(kestrove_core PRIVATE KESTROVE_DATA_FROM_PROGRAM="${kestroveDataFromProgram}")
+
+# The manual page and the plugin file carry the program's name, kestrove on 32-bit builds.
+string(TOUPPER ${KESTROVE_PROGRAM} KESTROVE_PROGRAM_UPPER)
+configure_file(${PROJECT_SOURCE_DIR}/doc/kestrove.6.in ${PROJECT_BINARY_DIR}/${KESTROVE_PROGRAM}.6 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/doc/xboard.eng.in ${PROJECT_BINARY_DIR}/${KESTROVE_PROGRAM}.eng @ONLY)
+
+install(TARGETS ${KESTROVE_PROGRAM} RUNTIME DESTINATION ${KESTROVE_INSTALL_GAMESDIR})
+install(TARGETS perft bench RUNTIME DESTINATION ${KESTROVE_INSTALL_TOOLSDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/kesbook.pgn DESTINATION ${KESTROVE_INSTALL_BOOKDIR})
+install(FILES ${PROJECT_BINARY_DIR}/${KESTROVE_PROGRAM}.eng DESTINATION ${KESTROVE_INSTALL_PLUGINDIR})
+# Debian ships manual pages compressed.
+set(kestroveManPage ${PROJECT_BINARY_DIR}/${KESTROVE_PROGRAM}.6)
+find_program(KESTROVE_GZIP gzip)
+if(KESTROVE_GZIP AND NOT WIN32)
+  add_custom_command(OUTPUT ${kestroveManPage}.gz
+    COMMAND ${KESTROVE_GZIP} -9nkf ${kestroveManPage}
+    DEPENDS ${kestroveManPage} VERBATIM)
+  add_custom_target(kestrove_manpage ALL DEPENDS ${kestroveManPage}.gz)
+  install(FILES ${kestroveManPage}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+else()
+  install(FILES ${kestroveManPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTROVE_INSTALL_DOCDIR})
+
+# The Debian package. Its files go below /usr; dpkg-shlibdeps works out the library dependencies.
+set(KESTROVE_PACKAGE_MAINTAINER "Kestrove developers <kestrove@localhost>" CACHE STRING
+  "Maintainer field of the Debian package")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+set(CPACK_PACKAGE_NAME kestrove)
+set(CPACK_PACKAGE_VERSION ${KESTROVE_VERSION})
+set(CPACK_PACKAGE_VENDOR Kestrove)
+set(CPACK_PACKAGE_CONTACT ${KESTROVE_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "xboard and UCI compatible chess engine")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Kestrove is a console chess engine for chess front ends such as xboard,
+PyChess, Scid, ChessX and gnome-chess. It speaks the xboard protocol and UCI,
+plays from its own opening book and chooses its moves by an iteratively
+deepened principal-variation search.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package is for the program's architecture, not the build machine's: the 32-bit x86 build
+# makes an i386 package.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+endif()
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xboard | pychess | scid | chessx | gnome-chess")
+include(CPack)

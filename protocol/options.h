@@ -1,0 +1,38 @@
+// The engine's command line: the "-sd" form front ends have always used, and GNU-style options.
+#pragma once
+
+#include <cstdio>
+
+inline constexpr const char* EngineVersion = "Kestrove 5.2.1 RV";
+inline constexpr int OptionsTextLimit = 256;     // bytes of the -sd position and of a message
+inline constexpr int HashMegabytesLimit = 1 << 20;
+
+enum OptionsAction : int {
+    OptionsRun,      // start the engine with these settings
+    OptionsHelp,     // print the usage and exit 0
+    OptionsVersion,  // print the version and exit 0
+    OptionsError,    // print the message and exit 2
+};
+
+struct EngineOptions {
+    OptionsAction action = OptionsRun;
+    int fixedDepth = 0;  // 1 after -sd: the clock no longer limits the search
+    int depth = -1;      // the -sd depth; -1 keeps the engine's own
+    char fen[OptionsTextLimit] = {};    // the -sd position, its fields joined by blanks; empty for none
+    const char* bookFile = nullptr;     // --book; null for the usual search
+    int hashMegabytes = 0;              // --hash; 0 keeps the tables' built-in size
+    char error[OptionsTextLimit] = {};  // the one-line message for OptionsError
+};
+
+// Reads the arguments after the program name. The first problem found ends the reading, and so
+// does --help or --version.
+EngineOptions parseOptions(int argc, char** argv);
+
+// argv[0] without its folder, for the messages; "kestrove" when there is none.
+const char* programNameOf(const char* argv0);
+
+void printUsage(std::FILE* out, const char* programName);
+
+// Parses the command line; answers --help and --version on standard output and exits 0, reports a
+// problem in one line on standard error and exits 2, and otherwise returns the settings.
+EngineOptions readEngineOptions(int argc, char** argv);

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The command lines of the engine, perft and bench: --help and --version answer on standard output
+# with status 0; anything they cannot read is refused in one line on standard error with status 2
+# and nothing on standard output.
+engine=${1:?usage: command_line.sh ENGINE PERFT BENCH}
+perft=$(realpath "${2:?usage: command_line.sh ENGINE PERFT BENCH}")
+bench=$(realpath "${3:?usage: command_line.sh ENGINE PERFT BENCH}")
+source "$(dirname "$0")/session.bash"
+name=$(basename "$engine")
+
+# check PROGRAM STATUS OUT ERR ARGS...: runs PROGRAM with ARGS and "quit" as its input. OUT and
+# ERR are extended regular expressions that the whole of standard output and of standard error
+# must match (both are one line: newlines become "|"); "" asks for no output at all.
+check() {
+  local program=$1 expected=$2 out_re=$3 err_re=$4
+  shift 4
+  local what="$(basename "$program") $*"
+  printf 'quit\n' | timeout 60 "$program" "$@" >out.txt 2>err.txt
+  local got=$? out err
+  out=$(tr '\n' '|' <out.txt)
+  err=$(tr '\n' '|' <err.txt)
+  [ "$got" -eq "$expected" ] || fail "$what: status $got, not $expected"
+  if [ -z "$out_re" ]; then [ -z "$out" ] || fail "$what: standard output: $out"; else
+    [[ "$out" =~ ^($out_re)$ ]] || fail "$what: standard output: $out"; fi
+  if [ -z "$err_re" ]; then [ -z "$err" ] || fail "$what: standard error: $err"; else
+    [[ "$err" =~ ^($err_re)$ ]] || fail "$what: standard error: $err"; fi
+}
+
+usage="Usage: $name \\[OPTION\\]\\.\\.\\.\\|.*\\|  -h, --help  .*\\|  -v, --version  .*\\|.*"
+see="\\(see $name --help\\)\\|"
+check "$engine" 0 "$usage" "" --help
+check "$engine" 0 "$usage" "" -h
+check "$engine" 0 "$usage" "" -sd 3 --help -nonsense
+check "$engine" 0 "Kestrove 5\\.2\\.1 RV\\|" "" --version
+check "$engine" 0 "Kestrove 5\\.2\\.1 RV\\|" "" -v
+check "$engine" 2 "" "$name: unknown option '-foo' $see" -foo
+check "$engine" 2 "" "$name: unknown option '--helpme' $see" --helpme
+check "$engine" 2 "" "$name: unknown option '-sdx' $see" -sdx 3
+check "$engine" 2 "" "$name: -sd needs a depth in plies, a whole number, not 'abc' $see" -sd abc
+check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not 'x' $see" --hash x
+check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not '0' $see" --hash=0
+check "$engine" 2 "" "$name: --hash needs a size in MiB $see" --hash
+check "$engine" 2 "" "$name: --book needs a file $see" --book
+check "$engine" 2 "" "$name: unexpected argument 'xboard' $see" xboard
+check "$engine" 2 "" "$name: cannot read the book $work/none\\.pgn\\|" --book "$work/none.pgn"
+# Options it reads start it as usual: it waits for commands and ends at "quit".
+check "$engine" 0 "" "" --hash 64
+check "$engine" 0 "" "" -sd 4 '8/8/8/8/8/8/8/K6k w - - 0 1'
+check "$engine" 0 "" "" -sd
+
+check "$perft" 0 "Usage: perft \\[--divide\\] DEPTH \\[FEN fields\\.\\.\\.\\]\\|.*" "" --help
+check "$perft" 0 "Usage: perft .*" "" -h
+check "$perft" 2 "" "perft: the depth is missing \\(see perft --help\\)\\|"
+check "$perft" 2 "" "perft: the depth is missing \\(see perft --help\\)\\|" --divide
+check "$perft" 2 "" "perft: unknown option '--frobnicate' \\(see perft --help\\)\\|" --frobnicate 3
+check "$perft" 2 "" "perft: the depth must be a whole number from 1 to 63, not 'x'\\|" x
+check "$perft" 2 "" "perft: the depth must be a whole number from 1 to 63, not '3x'\\|" 3x
+check "$perft" 2 "" "perft: the depth must be a whole number from 1 to 63, not '64'\\|" 64
+check "$perft" 2 "" "perft: the depth must be a whole number from 1 to 63, not '0'\\|" --divide 0
+check "$perft" 0 "Nodes: 400\\|Time: .*" "" 2
+check "$perft" 0 "(([a-h][1-8]){2} 1\\|){20}Nodes: 20\\|.*" "" --divide 1
+check "$perft" 0 "Nodes: 24\\|.*" "" 1 4k3/8/8/8/8/8/8/R3K2R w - - 0 1
+
+# The usage alone, four lines: the bench itself does not run.
+check "$bench" 0 "Usage: bench\\|([^|]*\\|){3}" "" --help
+check "$bench" 0 "Usage: bench\\|([^|]*\\|){3}" "" -h
+check "$bench" 2 "" "bench: unexpected argument '5'; it takes none \\(see bench --help\\)\\|" 5
+
+# --hash sizes the two tables together, in powers of two and never below the default's 128 MiB:
+# the engine's address space grows by what the tables grow.
+vm_size_kb() { awk '/^VmSize:/ { print $2 }' "/proc/$engine_pid/status"; }
+sizes=()
+for hash in "" 16 256; do
+  start_engine ${hash:+--hash "$hash"}
+  send "xboard\n"
+  wait_for '^feature ' 30 || fail "--hash $hash: no feature line"
+  sizes+=("$(vm_size_kb)")
+  send "quit\n"
+  close_input
+  wait_exit 30
+  expect_file err.txt "" "--hash $hash: nothing on standard error"
+done
+grow16=$((sizes[1] - sizes[0]))
+grow256=$((sizes[2] - sizes[0]))
+[ "${grow16#-}" -lt 4096 ] || fail "--hash 16 keeps the default tables: the size changed by $grow16 kB"
+[ "$grow256" -ge 262144 ] && [ "$grow256" -lt 278528 ] || fail "--hash 256 adds 256 MiB of tables: it added $grow256 kB"
+# Tables that cannot be had keep their size, and the engine says so. The address-space limit
+# does not suit a sanitizer build, which reserves far more.
+if ! ldd "$engine" 2>/dev/null | grep -q libasan; then
+  (ulimit -v 1048576 && printf 'quit\n' | "$engine" --hash 2048 >out.txt 2>err.txt)
+  expect_file err.txt "$name: no memory for 2048 MiB of tables; they keep 128 MiB\n" "--hash without the memory"
+fi
+
+# --version names the engine as its feature line does.
+run_session "xboard\nquit\n"
+myname=$(sed -n 's/.* myname="\([^"]*\)".*/\1/p' out.txt)
+[ "$("$engine" --version)" = "$myname" ] || fail "--version is not the feature line's name '$myname'"
+
+finish_script

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/options.h"
+
+namespace {
+
+struct OptionsCase {
+    std::vector<std::string> args;  // after the program name
+    OptionsAction action;
+    int fixedDepth;
+    int depth;
+    const char* fen;
+    const char* bookFile;  // null for none
+    int hashMegabytes;
+    const char* error;  // a fragment of the message; "" unless an error
+};
+
+EngineOptions parse(const std::vector<std::string>& args, std::vector<std::string>& storage) {
+    storage = args;
+    storage.insert(storage.begin(), "/usr/games/kestrove2");
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return parseOptions(static_cast<int>(storage.size()), argv.data());
+}
+
+constexpr const char* Fen = "8/8/8/8/8/8/8/K6k w - - 0 1";
+
+const OptionsCase optionsCases[] = {
+    {{}, OptionsRun, 0, -1, "", nullptr, 0, ""},
+    {{"-sd"}, OptionsRun, 1, -1, "", nullptr, 0, ""},
+    {{"-sd", "7"}, OptionsRun, 1, 7, "", nullptr, 0, ""},
+    {{"-sd", "0"}, OptionsRun, 1, 0, "", nullptr, 0, ""},
+    {{"-sd", "5", Fen}, OptionsRun, 1, 5, Fen, nullptr, 0, ""},
+    // The fields of an unquoted position, its "-" fields included, make up one position.
+    {{"-sd", "5", "8/8/8/8/8/8/8/K6k", "w", "-", "-", "0", "1"}, OptionsRun, 1, 5, Fen, nullptr, 0, ""},
+    {{"-sd", "5", "8/8/8/8/8/8/8/K6k", "w", "-", "-", "--hash", "16"}, OptionsRun, 1, 5, "8/8/8/8/8/8/8/K6k w - -",
+     nullptr, 16, ""},
+    {{"--book", "my book.pgn", "-sd", "3"}, OptionsRun, 1, 3, "", "my book.pgn", 0, ""},
+    {{"--book=b.pgn"}, OptionsRun, 0, -1, "", "b.pgn", 0, ""},
+    {{"--hash", "256"}, OptionsRun, 0, -1, "", nullptr, 256, ""},
+    {{"--hash=1"}, OptionsRun, 0, -1, "", nullptr, 1, ""},
+    {{"--hash", "1048576"}, OptionsRun, 0, -1, "", nullptr, 1048576, ""},
+    // --help and --version end the reading, even before a mistake.
+    {{"-h", "-foo"}, OptionsHelp, 0, -1, "", nullptr, 0, ""},
+    {{"-sd", "3", "--help"}, OptionsHelp, 1, 3, "", nullptr, 0, ""},
+    {{"--version"}, OptionsVersion, 0, -1, "", nullptr, 0, ""},
+    {{"-v"}, OptionsVersion, 0, -1, "", nullptr, 0, ""},
+    // Mistakes.
+    {{"-foo"}, OptionsError, 0, -1, "", nullptr, 0, "unknown option '-foo'"},
+    {{"--help-me"}, OptionsError, 0, -1, "", nullptr, 0, "unknown option '--help-me'"},
+    {{"-sdx"}, OptionsError, 0, -1, "", nullptr, 0, "unknown option '-sdx'"},
+    {{"--bookish"}, OptionsError, 0, -1, "", nullptr, 0, "unknown option '--bookish'"},
+    {{"-sd", "abc"}, OptionsError, 1, -1, "", nullptr, 0, "-sd needs a depth in plies, a whole number, not 'abc'"},
+    {{"-sd", "3x"}, OptionsError, 1, -1, "", nullptr, 0, "not '3x'"},
+    {{"-sd", "-3"}, OptionsError, 1, -1, "", nullptr, 0, "unknown option '-3'"},
+    {{"-sd", "99999999999"}, OptionsError, 1, -1, "", nullptr, 0, "not '99999999999'"},
+    {{"--hash", "x"}, OptionsError, 0, -1, "", nullptr, 0, "--hash needs a size in MiB from 1 to 1048576, not 'x'"},
+    {{"--hash", "0"}, OptionsError, 0, -1, "", nullptr, 0, "not '0'"},
+    {{"--hash", "1048577"}, OptionsError, 0, -1, "", nullptr, 0, "not '1048577'"},
+    {{"--hash", "-5"}, OptionsError, 0, -1, "", nullptr, 0, "not '-5'"},
+    {{"--hash="}, OptionsError, 0, -1, "", nullptr, 0, "not ''"},
+    {{"--hash"}, OptionsError, 0, -1, "", nullptr, 0, "--hash needs a size in MiB"},
+    {{"--book"}, OptionsError, 0, -1, "", nullptr, 0, "--book needs a file"},
+    {{"--book="}, OptionsError, 0, -1, "", nullptr, 0, "--book needs a file"},
+    {{"xboard"}, OptionsError, 0, -1, "", nullptr, 0, "unexpected argument 'xboard'"},
+    {{"-sd", "5", std::string(300, 'p')}, OptionsError, 1, 5, "", nullptr, 0, "the -sd position is too long"},
+};
+
+TEST(OptionsTest, ReadsEachForm) {
+    for (const OptionsCase& c : optionsCases) {
+        std::vector<std::string> storage;
+        const EngineOptions options = parse(c.args, storage);
+        std::string args;
+        for (const std::string& arg : c.args) args += " [" + arg.substr(0, 40) + "]";
+        SCOPED_TRACE(args);
+        EXPECT_EQ(options.action, c.action);
+        EXPECT_EQ(options.fixedDepth, c.fixedDepth);
+        EXPECT_EQ(options.depth, c.depth);
+        EXPECT_STREQ(options.fen, c.fen);
+        if (c.bookFile == nullptr) {
+            EXPECT_EQ(options.bookFile, nullptr);
+        } else {
+            EXPECT_STREQ(options.bookFile, c.bookFile);
+        }
+        EXPECT_EQ(options.hashMegabytes, c.hashMegabytes);
+        if (c.action == OptionsError) {
+            EXPECT_NE(std::string(options.error).find(c.error), std::string::npos) << options.error;
+            EXPECT_EQ(std::string(options.error).find('\n'), std::string::npos) << "one line";
+        } else {
+            EXPECT_STREQ(options.error, "");
+        }
+    }
+}
+
+TEST(OptionsTest, ProgramNameDropsTheFolder) {
+    EXPECT_STREQ(programNameOf("/usr/games/kestrove2"), "kestrove2");
+    EXPECT_STREQ(programNameOf("C:\\Chess\\kestrove.exe"), "kestrove.exe");
+    EXPECT_STREQ(programNameOf("kestrove2"), "kestrove2");
+    EXPECT_STREQ(programNameOf(""), "kestrove");
+    EXPECT_STREQ(programNameOf(nullptr), "kestrove");
+}
+
+}  // namespace
