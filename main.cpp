@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "protocol/options.h"
 #include "protocol/startup.h"
+#include "protocol/uci.h"
 #include "protocol/xboard.h"
 #include "search/hashtable.h"
 
@@ -40,5 +41,6 @@ int main(int argc, char** argv) {
     if (book == BookGiven || book == BookInstalled) std::fprintf(stderr, "%s: book %s\n", name, engineBookFile());
     char firstLine[FirstLineSize];
     if (!readInputLine(firstLine, FirstLineSize)) return 0;
+    if (asksForUci(firstLine)) return runUci(firstLine);
     return runXboard(options, firstLine);
 }

@@ -178,6 +178,13 @@ def play_game(args, folder, number, engine_command, engine_dir):
     os.makedirs(opponent_dir, exist_ok=True)
     wrapper = os.path.join(folder, "bin", "run-engine")
     ours = "%s %s %s" % (wrapper, os.path.join(folder, name + ".first-exit"), engine_command)
+    if args.engine_uci:
+        # polyglot takes the engine's command as one word: a script of its own per game holds it.
+        script_path = os.path.join(folder, "bin", "uci-" + name)
+        with open(script_path, "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\nexec %s\n" % ours)
+        os.chmod(script_path, 0o755)
+        ours = "%s -noini -ec %s -ed %s" % (args.polyglot_path, script_path, engine_dir)
     theirs = "%s %s %s" % (wrapper, os.path.join(folder, name + ".second-exit"), args.opponent)
     options = ["-tc", args.tc]
     if args.mps:
@@ -186,9 +193,7 @@ def play_game(args, folder, number, engine_command, engine_dir):
         options += ["-inc", str(args.inc)]
     if args.opponent_uci:
         options += ["-sUCI", "true"]
-    if args.engine_uci:
-        options += ["-fUCI", "true"]
-    elif args.engine_protocol != 2:
+    if args.engine_protocol != 2 and not args.engine_uci:
         options += ["-firstProtocolVersion", str(args.engine_protocol)]
     for extra in args.xboard_option:
         options += extra.split()
@@ -273,6 +278,10 @@ def main():
     args.opponent = " ".join([program] + words[1:])
     args.xboard_path = shutil.which("xboard") or shutil.which("/usr/games/xboard")
     args.xvfb_path = shutil.which("xvfb-run")
+    args.polyglot_path = shutil.which("polyglot") or shutil.which("/usr/games/polyglot")
+    if args.engine_uci and not args.polyglot_path:
+        print("match: --engine-uci needs polyglot (apt-get install polyglot)", file=sys.stderr)
+        return 2
     if not args.xboard_path or not args.xvfb_path:
         print("match: needs xboard and xvfb-run (apt-get install xboard xvfb xauth)", file=sys.stderr)
         return 2

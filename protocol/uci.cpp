@@ -1,0 +1,598 @@
+// The UCI dialect. The engine is told each position whole and searches only when asked; while it
+// searches it keeps reading: "isready" is answered at once, "stop", "ponderhit" and "quit" act on
+// the search, and every other line waits, in order, until the search has ended.
+#include "protocol/uci.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/position.h"
+#include "board/types.h"
+#include "game/bookfile.h"
+#include "game/gameline.h"
+#include "game/movetext.h"
+#include "game/settings.h"
+#include "game/think.h"
+#include "game/timebudget.h"
+#include "moves/attacks.h"
+#include "platform/platform.h"
+#include "protocol/numbers.h"
+#include "search/deepening.h"
+#include "search/hashtable.h"
+#include "search/score.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int LineSize = GameLineTextSize + 2;  // line end and zero
+constexpr int QueueSize = 4 * LineSize;
+// The tables never get smaller than their default size (two tables of 2^23 entries).
+constexpr int MinHashMegabytes = static_cast<int>(DefaultHashMegabytes);
+constexpr int MaxHashMegabytes = 1 << 16;
+// Clock readings in milliseconds: about twelve days, well inside what the time budget takes.
+constexpr int MaxClockMs = 1 << 30;
+constexpr std::uint64_t MaxNodes = std::uint64_t{1} << 62;
+constexpr std::uint64_t NoLimit = ~std::uint64_t{0};
+
+enum Command : int {
+    CmdNone,
+    CmdUci,
+    CmdDebug,
+    CmdIsready,
+    CmdSetoption,
+    CmdRegister,
+    CmdUcinewgame,
+    CmdPosition,
+    CmdGo,
+    CmdStop,
+    CmdPonderhit,
+    CmdQuit,
+};
+
+struct CommandName {
+    const char* name;
+    Command command;
+};
+
+constexpr CommandName commandNames[] = {
+    {"uci", CmdUci},           {"debug", CmdDebug},       {"isready", CmdIsready},   {"setoption", CmdSetoption},
+    {"register", CmdRegister}, {"ucinewgame", CmdUcinewgame}, {"position", CmdPosition}, {"go", CmdGo},
+    {"stop", CmdStop},         {"ponderhit", CmdPonderhit}, {"quit", CmdQuit},
+};
+
+struct Options {
+    int ownBook = 1;
+    int ponder = 0;  // the front end may ponder; the engine only ever ponders when told to
+};
+
+// The search in progress, or the last one.
+struct SearchControl {
+    int running;    // inside the search itself
+    int pondering;  // "go ponder" and no "ponderhit" yet
+    int infinite;   // "go infinite": the answer waits for "stop"
+    int stopAsked;
+    int quitAsked;
+    TimeLimits afterPonderhit;  // the limits that apply from the ponderhit
+    std::uint64_t goMs;         // when "go" came
+    std::uint64_t reportedNodes;
+};
+
+const UciInput* input = nullptr;
+Options options;
+SearchControl current;
+int gameStarted = 0;
+
+char commandLine[LineSize];  // the line being executed
+char searchLine[LineSize];   // a line read while searching or waiting for "stop"
+char fenText[LineSize];
+
+// Lines that arrived during a search and wait for its end, in order, each zero-terminated.
+char queued[QueueSize];
+int queueStart = 0;
+int queueEnd = 0;
+
+// One line of output, written whole.
+void say(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fputs(text, stdout);
+}
+
+int isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+struct Word {
+    const char* start;
+    int length;
+};
+
+// The next blank-separated word at text; text moves past it. Returns 0 when none is left.
+int nextWord(const char*& text, Word& word) {
+    while (isBlank(*text)) ++text;
+    word.start = text;
+    while (*text != '\0' && !isBlank(*text)) ++text;
+    word.length = static_cast<int>(text - word.start);
+    return word.length > 0;
+}
+
+int is(const Word& word, const char* name) {
+    return std::strncmp(word.start, name, static_cast<std::size_t>(word.length)) == 0 &&
+           name[word.length] == '\0';
+}
+
+int lowerCase(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+int equalsIgnoringCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (lowerCase(*a) != lowerCase(*b)) return 0;
+    }
+    return *a == *b;
+}
+
+// The line's command: its first word that names one, since words a reader does not know are
+// skipped; text moves past it.
+Command findCommand(const char*& text) {
+    for (Word word; nextWord(text, word);) {
+        for (const CommandName& entry : commandNames) {
+            if (is(word, entry.name)) return entry.command;
+        }
+    }
+    return CmdNone;
+}
+
+// A line the reader had to cut: it filled the buffer and did not end.
+int wasCut(const char* line) {
+    const std::size_t length = std::strlen(line);
+    return length == LineSize - 1 && line[length - 1] != '\n';
+}
+
+int enqueue(const char* line) {
+    const int length = static_cast<int>(std::strlen(line)) + 1;
+    if (queueEnd + length > QueueSize && queueStart > 0) {
+        std::memmove(queued, queued + queueStart, static_cast<std::size_t>(queueEnd - queueStart));
+        queueEnd -= queueStart;
+        queueStart = 0;
+    }
+    if (queueEnd + length > QueueSize) return 0;
+    std::memcpy(queued + queueEnd, line, static_cast<std::size_t>(length));
+    queueEnd += length;
+    return 1;
+}
+
+int dequeue(char* line) {
+    if (queueStart == queueEnd) return 0;
+    const int length = static_cast<int>(std::strlen(queued + queueStart)) + 1;
+    std::memcpy(line, queued + queueStart, static_cast<std::size_t>(length));
+    queueStart += length;
+    if (queueStart == queueEnd) queueStart = queueEnd = 0;
+    return 1;
+}
+
+int elapsedSinceGo() { return static_cast<int>(currentTimeMs() - current.goMs); }
+
+std::uint64_t nodesPerSecond(std::uint64_t nodes, int ms) {
+    return nodes * 1000 / static_cast<std::uint64_t>(ms > 0 ? ms : 1);
+}
+
+// "cp X" or "mate N": N counts moves, not plies, and is negative for the side being mated.
+void scoreText(int score, char* out, std::size_t size) {
+    const int plies = matePlies(score);
+    if (plies > 0) {
+        std::snprintf(out, size, "mate %d", (plies + 1) / 2);
+    } else if (plies < 0) {
+        std::snprintf(out, size, "mate %d", -((1 - plies) / 2));
+    } else {
+        std::snprintf(out, size, "cp %d", score);
+    }
+}
+
+void reportIteration(const IterationReport& report, void*) {
+    char score[24];
+    scoreText(report.score, score, sizeof score);
+    char pv[MaxSearchPly * 6 + 1];
+    lineText(report.pv, report.pvLength, pv, sizeof pv);
+    const std::size_t pvLength = std::strlen(pv);
+    if (pvLength > 0) pv[pvLength - 1] = '\0';  // the blank after the last move
+    const int ms = elapsedSinceGo();
+    char text[MaxSearchPly * 6 + 160];
+    std::snprintf(text, sizeof text, "info depth %d score %s nodes %llu nps %llu time %d pv %s\n", report.depth,
+                  score, static_cast<unsigned long long>(report.nodes),
+                  static_cast<unsigned long long>(nodesPerSecond(report.nodes, ms)), ms, pv);
+    std::fputs(text, stdout);
+    current.reportedNodes = report.nodes;
+}
+
+// From the ponderhit on the search is an ordinary one: its clock starts then.
+void startClockAtPonderhit() {
+    searchState.searchStartMs = currentTimeMs();
+    searchState.softLimitMs = current.afterPonderhit.softMs;
+    searchState.hardLimitMs = current.afterPonderhit.hardMs;
+}
+
+// A line read while a search runs, or while its answer waits for "stop" or "ponderhit".
+void readDuringSearch(const char* line) {
+    const char* rest = line;
+    switch (findCommand(rest)) {
+        case CmdIsready: say("readyok\n"); break;
+        case CmdStop: current.stopAsked = 1; break;
+        case CmdQuit: current.quitAsked = 1; break;
+        case CmdPonderhit:
+            if (current.pondering) {
+                current.pondering = 0;
+                if (current.running) startClockAtPonderhit();
+            }
+            break;
+        case CmdNone: break;  // nothing to do now or later
+        default:
+            if (!enqueue(line)) say("info string input dropped: too many lines wait for the search to end\n");
+            break;
+    }
+}
+
+int pollInput(void*) {
+    while (!current.stopAsked && !current.quitAsked && input->pending()) {
+        if (!input->readLine(searchLine, LineSize)) {
+            current.quitAsked = 1;  // the front end has gone
+            break;
+        }
+        readDuringSearch(searchLine);
+    }
+    return current.stopAsked || current.quitAsked;
+}
+
+// "go infinite" and "go ponder" answer only when told to, even when the search ended by itself.
+void waitUntilAnswerIsAsked() {
+    while ((current.pondering || current.infinite) && !current.stopAsked && !current.quitAsked) {
+        if (!input->readLine(searchLine, LineSize)) {
+            current.quitAsked = 1;
+            break;
+        }
+        readDuringSearch(searchLine);
+    }
+}
+
+void reportBookText(const char* text, int wellFormed) {
+    const char* file = engineBookFile();
+    say("info string %s: \"%s\" %s; that book line ends there\n", file != nullptr ? file : BookFileName, text,
+        wellFormed ? "names no legal move" : "is no move text");
+}
+
+void newGame(int forget) {
+    startGameLines(engineBookFile(), reportBookText);
+    if (forget) {
+        clearHashTables();
+        clearSearchMemory();
+    }
+    gameStarted = 1;
+}
+
+void identify() {
+    say("id name Kestrove 5.2.1 RV\n");
+    say("id author the Kestrove developers\n");
+    say("option name Hash type spin default %d min %d max %d\n", MinHashMegabytes, MinHashMegabytes,
+        MaxHashMegabytes);
+    say("option name Ponder type check default false\n");
+    say("option name OwnBook type check default true\n");
+    say("uciok\n");
+}
+
+// The words of text up to the word stop (or the end) into out with single blanks, cut to fit;
+// text moves to that word.
+void joinWords(const char*& text, const char* stop, char* out, int size) {
+    int used = 0;
+    out[0] = '\0';
+    for (;;) {
+        const char* before = text;
+        Word word;
+        if (!nextWord(text, word)) break;
+        if (stop != nullptr && is(word, stop)) {
+            text = before;
+            break;
+        }
+        if (used > 0 && used + 1 < size) out[used++] = ' ';
+        for (int i = 0; i < word.length && used + 1 < size; ++i) out[used++] = word.start[i];
+        out[used] = '\0';
+    }
+}
+
+int readCheck(const char* value, int& out) {
+    if (equalsIgnoringCase(value, "true")) {
+        out = 1;
+    } else if (equalsIgnoringCase(value, "false")) {
+        out = 0;
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+void setHash(const char* value) {
+    int megabytes = 0;
+    if (!readInteger(value, 1, MaxHashMegabytes, megabytes)) {
+        say("info string setoption refused: Hash takes a number of megabytes, not \"%s\"\n", value);
+        return;
+    }
+    const int asked = megabytes;
+    if (megabytes < MinHashMegabytes) megabytes = MinHashMegabytes;
+    const std::uint64_t entries = setHashSize(static_cast<std::uint64_t>(megabytes));
+    const std::uint64_t used = 2 * entries * sizeof(std::uint64_t) >> 20;
+    if (used != static_cast<std::uint64_t>(asked)) {
+        say("info string Hash %d asked: two tables of %llu entries, %llu MB, in use\n", asked,
+            static_cast<unsigned long long>(entries), static_cast<unsigned long long>(used));
+    }
+}
+
+void setOption(const char* text) {
+    Word word;
+    if (!nextWord(text, word) || !is(word, "name")) {
+        say("info string setoption refused: \"name\" expected\n");
+        return;
+    }
+    char name[128];
+    char value[256];
+    joinWords(text, "value", name, sizeof name);
+    if (nextWord(text, word)) joinWords(text, nullptr, value, sizeof value);  // past "value"
+    else value[0] = '\0';
+
+    int check = 0;
+    if (equalsIgnoringCase(name, "Hash")) {
+        setHash(value);
+    } else if (equalsIgnoringCase(name, "Ponder") || equalsIgnoringCase(name, "OwnBook")) {
+        if (!readCheck(value, check)) {
+            say("info string setoption refused: %s takes true or false, not \"%s\"\n", name, value);
+        } else if (equalsIgnoringCase(name, "Ponder")) {
+            options.ponder = check;
+        } else {
+            options.ownBook = check;
+        }
+    } else {
+        say("info string setoption refused: no option is called \"%s\"\n", name);
+    }
+}
+
+void setUpPosition(const char* text, int cut) {
+    if (cut) {
+        say("info string position refused: the line is longer than %d characters; the position stays as it was\n",
+            LineSize - 2);
+        return;
+    }
+    Word word;
+    const char* fen = nullptr;
+    if (!nextWord(text, word) || (!is(word, "startpos") && !is(word, "fen"))) {
+        say("info string position refused: \"startpos\" or \"fen\" expected; the position stays as it was\n");
+        return;
+    }
+    const int fromFen = is(word, "fen");
+    // The set-up text runs to the word "moves"; the rest of the line is the moves.
+    joinWords(text, "moves", fenText, sizeof fenText);
+    if (fromFen) fen = fenText;
+    const char* moves = nullptr;
+    if (nextWord(text, word)) moves = text;
+
+    GameLineRefusal refusal;
+    switch (setUpGameLine(fen, moves, refusal)) {
+        case GameLineBadFen:
+            say("info string position refused: cannot play from the FEN text \"%s\"; the position stays as it was\n",
+                fenText);
+            break;
+        case GameLineBadMoveText:
+            say("info string position refused: move %d \"%s\" is not in coordinate form (e2e4, e7e8q); the "
+                "position stays as it was\n",
+                refusal.moveIndex, refusal.text);
+            break;
+        case GameLineIllegalMove:
+            say("info string position refused: move %d \"%s\" is no legal move there; the position stays as it "
+                "was\n",
+                refusal.moveIndex, refusal.text);
+            break;
+        case GameLineTooLong:
+            say("info string position refused: the line is longer than %d characters; the position stays as it was\n",
+                GameLineTextSize);
+            break;
+        default: break;
+    }
+}
+
+// What a "go" line asks for.
+struct GoRequest {
+    int hasTime[2];
+    int time[2];  // milliseconds
+    int increment[2];
+    int movesToGo;  // 0: none given
+    int hasDepth;
+    int depth;
+    int hasNodes;
+    std::uint64_t nodes;
+    int hasMovetime;
+    int movetime;
+    int mate;  // in moves; 0: none given
+    int infinite;
+    int ponder;
+    int searchmoves;
+};
+
+// A node count, held to 0..MaxNodes (a negative count is 0); text moves past it.
+int readNodeCount(const char*& text, std::uint64_t& value) {
+    const char* at = text;
+    while (isBlank(*at)) ++at;
+    const int negative = *at == '-';
+    if (*at == '-' || *at == '+') ++at;
+    if (*at < '0' || *at > '9') return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long read = std::strtoull(at, &end, 10);  // saturates on overflow
+    text = end;
+    value = negative ? 0 : read > MaxNodes ? MaxNodes : read;
+    return 1;
+}
+
+int isCoordinateWord(const Word& word) {
+    const char* w = word.start;
+    const auto square = [](const char* s) { return s[0] >= 'a' && s[0] <= 'h' && s[1] >= '1' && s[1] <= '8'; };
+    return (word.length == 4 || word.length == 5) && square(w) && square(w + 2);
+}
+
+GoRequest readGo(const char* text) {
+    GoRequest go{};
+    for (Word word; nextWord(text, word);) {
+        if (is(word, "wtime")) {
+            go.hasTime[White] = readInteger(text, -MaxClockMs, MaxClockMs, go.time[White]);
+        } else if (is(word, "btime")) {
+            go.hasTime[Black] = readInteger(text, -MaxClockMs, MaxClockMs, go.time[Black]);
+        } else if (is(word, "winc")) {
+            readInteger(text, 0, MaxIncrementMs, go.increment[White]);
+        } else if (is(word, "binc")) {
+            readInteger(text, 0, MaxIncrementMs, go.increment[Black]);
+        } else if (is(word, "movestogo")) {
+            readInteger(text, 0, MaxMovesPerControl, go.movesToGo);
+        } else if (is(word, "depth")) {
+            go.hasDepth = readInteger(text, -MaxDepthSetting, MaxDepthSetting, go.depth);
+        } else if (is(word, "nodes")) {
+            go.hasNodes = readNodeCount(text, go.nodes);
+        } else if (is(word, "movetime")) {
+            go.hasMovetime = readInteger(text, 0, MaxClockMs, go.movetime);
+        } else if (is(word, "mate")) {
+            readInteger(text, 0, MaxDepthSetting / 2, go.mate);
+        } else if (is(word, "infinite")) {
+            go.infinite = 1;
+        } else if (is(word, "ponder")) {
+            go.ponder = 1;
+        } else if (is(word, "searchmoves")) {
+            go.searchmoves = 1;
+            const char* before = text;
+            for (Word move; nextWord(text, move) && isCoordinateWord(move); before = text) {
+            }
+            text = before;
+        }
+    }
+    return go;
+}
+
+// The time the clock words allow the side to move: the same budget an xboard game gives.
+TimeLimits clockLimits(const GoRequest& go) {
+    TimeLimits limits{NoLimit, NoLimit};
+    const int side = board.sideToMove;
+    if (go.hasTime[side]) {
+        // The budget shares the clock among the moves left in the control; UCI counts them down
+        // itself, which the rule reads as a control that ends that many moves from now.
+        const int perControl = go.movesToGo > 0 ? movesPlayedOf(board.plyClock) + go.movesToGo : 0;
+        limits = computeTimeLimits(go.time[side] / 10, perControl, go.increment[side], board.plyClock);
+    }
+    if (go.hasMovetime) {
+        // The whole time is used: no iteration starts after it, and it stops the one running.
+        const std::uint64_t ms = static_cast<std::uint64_t>(go.movetime);
+        if (ms < limits.hardMs) limits.hardMs = ms;
+        if (2 * ms < limits.softMs) limits.softMs = 2 * ms;
+    }
+    return limits;
+}
+
+int goSearch(const char* text) {
+    const UciGoPlan plan = planGo(text, options.ownBook);
+    if (plan.searchmoves) say("info string searchmoves is not supported: all moves are searched\n");
+
+    ThinkRequest request{};
+    request.maxDepth = plan.maxDepth;
+    request.nodeLimit = plan.nodeLimit;
+    request.useBook = plan.useBook;
+    request.limits = plan.ponder ? TimeLimits{NoLimit, NoLimit} : plan.limits;
+    request.stopPoll = pollInput;
+    request.report = reportIteration;
+
+    current = SearchControl{};
+    current.pondering = plan.ponder;
+    current.infinite = plan.infinite;
+    current.afterPonderhit = plan.limits;
+    current.goMs = currentTimeMs();
+    current.running = 1;
+    ThinkResult result;
+    const int found = chooseMove(request, result);
+    current.running = 0;
+    const int ms = elapsedSinceGo();
+    const std::uint64_t nodes = result.nodes + result.quiescenceNodes;
+
+    char move[6];
+    if (!found) {
+        say(checkersOf(board.sideToMove) != 0 ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
+    } else if (result.fromBook) {
+        say("info string book move %s\n", moveText(result.move, move));
+    }
+    waitUntilAnswerIsAsked();
+    if (nodes > current.reportedNodes) {
+        say("info nodes %llu nps %llu time %d\n", static_cast<unsigned long long>(nodes),
+            static_cast<unsigned long long>(nodesPerSecond(nodes, ms)), ms);
+    }
+    if (!found) {
+        say("bestmove 0000\n");
+    } else if (!result.fromBook && result.pvLength >= 2 && result.pv[0] == result.move) {
+        char reply[6];
+        say("bestmove %s ponder %s\n", moveText(result.move, move), moveText(result.pv[1], reply));
+    } else {
+        say("bestmove %s\n", moveText(result.move, move));
+    }
+    return current.quitAsked ? -2 : 0;
+}
+
+// Executes one line; returns -2 for "quit", else 0.
+int execute(char* line) {
+    const int cut = wasCut(line);
+    const char* rest = line;
+    const Command command = findCommand(rest);
+    if (!gameStarted && (command == CmdPosition || command == CmdGo)) newGame(0);
+    switch (command) {
+        case CmdUci:
+            identify();
+            if (!gameStarted) newGame(0);
+            return 0;
+        case CmdIsready: say("readyok\n"); return 0;
+        case CmdSetoption: setOption(rest); return 0;
+        case CmdUcinewgame: newGame(1); return 0;
+        case CmdPosition: setUpPosition(rest, cut); return 0;
+        case CmdGo: return goSearch(rest);
+        case CmdQuit: return -2;
+        default: return 0;  // debug, register, and stop or ponderhit with no search running
+    }
+}
+
+}  // namespace
+
+UciGoPlan planGo(const char* words, int ownBook) {
+    const GoRequest go = readGo(words);
+    UciGoPlan plan{};
+    plan.maxDepth = go.hasDepth ? go.depth : go.infinite ? DeepestIteration : GameSettings{}.maxDepth;
+    // A mate in N moves is N moves of the side to move and N - 1 replies deep.
+    if (go.mate > 0 && (!go.hasDepth || 2 * go.mate - 1 < plan.maxDepth)) plan.maxDepth = 2 * go.mate - 1;
+    plan.nodeLimit = go.hasNodes ? (go.nodes > 0 ? go.nodes : 1) : 0;
+    plan.limits = go.infinite ? TimeLimits{NoLimit, NoLimit} : clockLimits(go);
+    plan.useBook = ownBook && !go.infinite && go.mate == 0 && !go.searchmoves;
+    plan.ponder = go.ponder;
+    plan.infinite = go.infinite;
+    plan.searchmoves = go.searchmoves;
+    return plan;
+}
+
+int uciLineSize() { return LineSize; }
+
+int runUciSession(const char* firstLine, const UciInput& source) {
+    input = &source;
+    options = Options{};
+    current = SearchControl{};
+    gameStarted = 0;
+    queueStart = queueEnd = 0;
+    std::snprintf(commandLine, sizeof commandLine, "%s", firstLine);
+    while (execute(commandLine) != -2) {
+        if (!dequeue(commandLine) && !input->readLine(commandLine, LineSize)) break;
+    }
+    return 0;
+}
+
+int runUci(const char* firstLine) {
+    static const UciInput standardInput{inputPending, readInputLine};
+    return runUciSession(firstLine, standardInput);
+}

@@ -1,0 +1,37 @@
+// The UCI dialect: the front end sets up each position with "position" and asks for a move with
+// "go"; the engine answers with "info" lines and "bestmove".
+#pragma once
+
+#include <cstdint>
+
+#include "game/timebudget.h"
+
+// Where a session's lines come from: standard input, or a test's script.
+struct UciInput {
+    int (*pending)();                      // non-zero when a line or the end of input waits
+    int (*readLine)(char* buf, int size);  // as readInputLine: 0 at the end of input
+};
+
+// Characters of the longest line a session takes whole, line end and zero included; a longer
+// line is read past and refused.
+int uciLineSize();
+
+// A whole UCI session whose first line (the "uci" that chose the dialect) has been read already;
+// lines come from standard input. Returns the exit status.
+int runUci(const char* firstLine);
+
+// The same session with its lines from input. The dialect's options start from their defaults.
+int runUciSession(const char* firstLine, const UciInput& input);
+
+// What the words of a "go" line ask of a search of the current position.
+struct UciGoPlan {
+    int maxDepth;
+    std::uint64_t nodeLimit;  // 0: none
+    TimeLimits limits;        // with "ponder": the limits that apply from the ponderhit on
+    int useBook;
+    int ponder;       // the answer waits for "ponderhit" or "stop"
+    int infinite;     // the answer waits for "stop"
+    int searchmoves;  // a list of moves was given, which the search cannot keep to
+};
+
+UciGoPlan planGo(const char* words, int ownBook);

@@ -1,0 +1,710 @@
+// The UCI dialect, one scripted session at a time: what it answers, how it sets up positions,
+// what each "go" asks of the search, and how lines that arrive during a search are taken.
+#include "protocol/uci.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/gameline.h"
+#include "search/deepening.h"
+#include "search/hashtable.h"
+#include "search/search.h"
+#include "tests/search/search_helpers.h"
+#include "tests/support.h"
+
+namespace {
+
+// A line of a script, handed out during a search only after the search has asked that many more
+// times whether input waits (it asks every 65536 nodes), so that a test knows how far the search
+// has gone when the line arrives. Outside a search every line is read at once. The text EndOfInput
+// stands for the front end closing the pipe. After the last line the front end stays silent.
+const std::string EndOfInput = "\x04";
+
+struct ScriptLine {
+    std::string text;
+    int afterPolls = 0;
+};
+
+std::vector<ScriptLine> script;
+std::size_t nextLine = 0;
+int pollsWaited = 0;
+// The nodes the search had done when each line was read.
+std::vector<std::uint64_t> nodesAtRead;
+
+int scriptPending() {
+    if (nextLine >= script.size()) return 0;
+    if (pollsWaited < script[nextLine].afterPolls) {
+        ++pollsWaited;
+        return 0;
+    }
+    return 1;
+}
+
+int scriptReadLine(char* buf, int size) {
+    if (nextLine >= script.size()) return 0;
+    nodesAtRead.push_back(searchState.nodeCount + searchState.quiescenceNodeCount);
+    if (script[nextLine].text == EndOfInput) return 0;
+    std::snprintf(buf, static_cast<std::size_t>(size), "%s\n", script[nextLine].text.c_str());
+    ++nextLine;
+    pollsWaited = 0;
+    return 1;
+}
+
+const UciInput scriptInput{scriptPending, scriptReadLine};
+
+const char* const Handshake =
+    "id name Kestrove 5.2.1 RV\n"
+    "id author the Kestrove developers\n"
+    "option name Hash type spin default 128 min 128 max 65536\n"
+    "option name Ponder type check default false\n"
+    "option name OwnBook type check default true\n"
+    "uciok\n";
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The index of the first line that starts with prefix, or -1.
+int firstLine(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].compare(0, prefix.size(), prefix) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int countLines(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : lines) n += line.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+// The number after word in line, or -1 when the word is not there.
+long long field(const std::string& line, const std::string& word) {
+    std::istringstream in(line);
+    for (std::string w; in >> w;) {
+        if (w == word) {
+            long long value = -1;
+            in >> value;
+            return value;
+        }
+    }
+    return -1;
+}
+
+// The nodes the search had done when it gave its answer: the last info line's count.
+long long finalNodes(const std::vector<std::string>& lines) {
+    long long nodes = -1;
+    for (const std::string& line : lines) {
+        if (line.rfind("info ", 0) == 0 && field(line, "nodes") >= 0) nodes = field(line, "nodes");
+    }
+    return nodes;
+}
+
+class UciTest : public testing::Test {
+protected:
+    // Sessions read the book from the working directory: an empty one has none.
+    void SetUp() override {
+        std::random_device seed;
+        home = std::filesystem::current_path();
+        dir = std::filesystem::temp_directory_path() / ("kestrove-uci-" + std::to_string(seed()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        searchtest::freshState();
+        setUpGame(StartPositionFen);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(home);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        setHashSize(DefaultHashMegabytes);
+        setUpGame(StartPositionFen);
+        book.bookInUse = 0;
+    }
+
+    // Runs a session from its first line ("uci") to the script's end and returns its output
+    // after the handshake, which it checks.
+    static std::string session(const std::vector<ScriptLine>& lines) {
+        script = lines;
+        script.insert(script.begin(), ScriptLine{"uci"});
+        nextLine = 1;
+        pollsWaited = 0;
+        nodesAtRead.clear();
+        nodesAtRead.push_back(0);
+        testing::internal::CaptureStdout();
+        const int status = runUciSession("uci\n", scriptInput);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out.substr(0, std::strlen(Handshake)), Handshake);
+        return out.size() >= std::strlen(Handshake) ? out.substr(std::strlen(Handshake)) : out;
+    }
+
+    // The bestmove line's move and ponder move.
+    static void bestMove(const std::vector<std::string>& lines, std::string& move, std::string& ponder) {
+        move.clear();
+        ponder.clear();
+        const int at = firstLine(lines, "bestmove ");
+        if (at < 0) return;
+        std::istringstream in(lines[static_cast<std::size_t>(at)]);
+        std::string word;
+        in >> word >> move >> word >> ponder;
+    }
+
+    std::filesystem::path home;
+    std::filesystem::path dir;
+};
+
+TEST_F(UciTest, AnswersOutsideASearch) {
+    struct Case {
+        const char* line;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"isready", "readyok\n"},
+        {"  \t isready \r", "readyok\n"},
+        {"uci", Handshake},
+        // Words that name no command are skipped.
+        {"joho isready", "readyok\n"},
+        {"", ""},
+        {"hello", ""},
+        {"debug on", ""},
+        {"register later", ""},
+        {"ucinewgame", ""},
+        // Nothing runs: there is nothing to stop.
+        {"stop", ""},
+        {"ponderhit", ""},
+        {"readyok", ""},
+        {"isreadyx", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(session({{c.line}}), c.out);
+    }
+}
+
+TEST_F(UciTest, QuitEndsTheSessionAndNothingAfterItIsRead) {
+    EXPECT_EQ(session({{"isready"}, {"quit"}, {"isready"}}), "readyok\n");
+    EXPECT_EQ(nextLine, 3u);
+}
+
+TEST_F(UciTest, Options) {
+    struct Case {
+        const char* line;
+        const char* out;
+        std::uint64_t entries;  // per table afterwards
+    };
+    const std::uint64_t Default = HashEntries;
+    const Case cases[] = {
+        {"setoption name Hash value 128", "", Default},
+        {"setoption name hash value 256", "", 2 * Default},
+        {"setoption   name   HASH   value   256  ", "", 2 * Default},
+        // The largest power of two of entries that fits, never below the default size.
+        {"setoption name Hash value 300", "info string Hash 300 asked: two tables of 16777216 entries, 256 MB, in use\n",
+         2 * Default},
+        {"setoption name Hash value 64", "info string Hash 64 asked: two tables of 8388608 entries, 128 MB, in use\n",
+         Default},
+        {"setoption name Hash value -5", "info string Hash 1 asked: two tables of 8388608 entries, 128 MB, in use\n",
+         Default},
+        {"setoption name Hash value lots",
+         "info string setoption refused: Hash takes a number of megabytes, not \"lots\"\n", Default},
+        {"setoption name Hash", "info string setoption refused: Hash takes a number of megabytes, not \"\"\n", Default},
+        {"setoption name Ponder value true", "", Default},
+        {"setoption name OWNBOOK value False", "", Default},
+        {"setoption name OwnBook value maybe", "info string setoption refused: OwnBook takes true or false, not \"maybe\"\n",
+         Default},
+        {"setoption name Own Book value true", "info string setoption refused: no option is called \"Own Book\"\n",
+         Default},
+        {"setoption name UCI_AnalyseMode value true",
+         "info string setoption refused: no option is called \"UCI_AnalyseMode\"\n", Default},
+        {"setoption Hash value 256", "info string setoption refused: \"name\" expected\n", Default},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(session({{c.line}}), c.out);
+        EXPECT_EQ(hashIndexMask + 1, c.entries);
+    }
+}
+
+// A book move needs a book, which the end-to-end tests give; here OwnBook only decides whether the
+// book would be asked.
+TEST_F(UciTest, OwnBookDecidesWhetherTheBookIsAsked) {
+    EXPECT_EQ(planGo("depth 3", 1).useBook, 1);
+    EXPECT_EQ(planGo("depth 3", 0).useBook, 0);
+    EXPECT_EQ(planGo("wtime 1000 btime 1000", 1).useBook, 1);
+    // Analysis and special searches never take a book move.
+    EXPECT_EQ(planGo("infinite", 1).useBook, 0);
+    EXPECT_EQ(planGo("mate 3", 1).useBook, 0);
+    EXPECT_EQ(planGo("searchmoves e2e4 d2d4", 1).useBook, 0);
+}
+
+struct PositionCase {
+    const char* before;    // a position line accepted first
+    const char* line;      // the line under test
+    const char* fen;       // what the game must be afterwards: this position ("" the start) ...
+    std::vector<std::string> moves;  // ... and these moves played from it
+    std::string out;
+};
+
+const char* const Unchanged = "; the position stays as it was\n";
+const std::string NotLegal = "info string position refused: move 2 \"e2e4\" is no legal move there" + std::string(Unchanged);
+const std::string NotCoordinate =
+    "info string position refused: move 3 \"Nf3\" is not in coordinate form (e2e4, e7e8q)" + std::string(Unchanged);
+const std::string NoPromotionPiece =
+    "info string position refused: move 1 \"a7a8\" is not in coordinate form (e2e4, e7e8q)" + std::string(Unchanged);
+const std::string NullMove =
+    "info string position refused: move 1 \"0000\" is not in coordinate form (e2e4, e7e8q)" + std::string(Unchanged);
+const std::string NoBase = "info string position refused: \"startpos\" or \"fen\" expected" + std::string(Unchanged);
+const std::string BadFen(const char* fen) {
+    return "info string position refused: cannot play from the FEN text \"" + std::string(fen) + "\"" + Unchanged;
+}
+
+const char* const Promotion = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
+const char* const Castling = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+const char* const EnPassant = "4k3/8/8/8/4p3/8/3P4/4K3 w - - 0 1";
+
+TEST_F(UciTest, PositionLinesSetUpOrRefuse) {
+    const PositionCase cases[] = {
+        {"isready", "position startpos", "", {}, "readyok\n"},
+        {"", "position startpos moves e2e4 e7e5 g1f3", "", {"e2e4", "e7e5", "g1f3"}, ""},
+        {"", "position \t startpos  moves e2e4\te7e5  \r", "", {"e2e4", "e7e5"}, ""},
+        {"", "position startpos moves", "", {}, ""},
+        // Unknown words before "moves" are skipped.
+        {"", "position startpos joho moves d2d4", "", {"d2d4"}, ""},
+        {"", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", Castling, {}, ""},
+        {"", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8", Castling, {"e1g1", "e8c8"}, ""},
+        {"", "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n e8d7", Promotion, {"a7a8n", "e8d7"}, ""},
+        {"", "position fen 4k3/8/8/8/4p3/8/3P4/4K3 w - - 0 1 moves d2d4 e4d3", EnPassant, {"d2d4", "e4d3"}, ""},
+        // Four fields are enough: the counters start at their usual values.
+        {"", "position fen 4k3/8/8/8/4p3/8/3P4/4K3 w - -", EnPassant, {}, ""},
+        // A line that continues the last one, and one that leaves it.
+        {"position startpos moves e2e4 e7e5", "position startpos moves e2e4 e7e5 g1f3 b8c6", "",
+         {"e2e4", "e7e5", "g1f3", "b8c6"}, ""},
+        {"position startpos moves e2e4 e7e5", "position startpos moves e2e4 c7c5", "", {"e2e4", "c7c5"}, ""},
+        {"position startpos moves e2e4 e7e5", "position startpos moves e2e4", "", {"e2e4"}, ""},
+        {"position startpos moves e2e4", "position startpos moves e2e4e7e5", "", {"e2e4"},
+         "info string position refused: move 1 \"e2e4e7e5\" is not in coordinate form (e2e4, e7e8q)"
+         "; the position stays as it was\n"},
+        // Refusals leave the last accepted game.
+        {"position startpos moves d2d4", "position startpos moves e2e4 e2e4", "", {"d2d4"}, NotLegal},
+        {"position startpos moves d2d4 d7d5", "position startpos moves d2d4 d7d5 Nf3", "", {"d2d4", "d7d5"},
+         NotCoordinate},
+        {"position startpos moves d2d4", "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8", "", {"d2d4"},
+         NoPromotionPiece},
+        {"position startpos moves d2d4", "position startpos moves 0000", "", {"d2d4"}, NullMove},
+        {"position startpos moves d2d4", "position", "", {"d2d4"}, NoBase},
+        {"position startpos moves d2d4", "position e2e4", "", {"d2d4"}, NoBase},
+        {"position startpos moves d2d4", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", "", {"d2d4"},
+         BadFen("8/8/8/8/8/8/8/8 w - - 0 1")},
+        {"position startpos moves d2d4", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "",
+         {"d2d4"}, BadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1")},
+        {"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", "", {"d2d4"},
+         BadFen("4k3/8/8/8/8/8/8/4K3 x - - 0 1")},
+        // The side not to move in check: a position no game reaches.
+        {"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "", {"d2d4"},
+         BadFen("4k3/8/8/8/8/8/8/4R1K1 w - - 0 1")},
+        {"position startpos moves d2d4", "position fen", "", {"d2d4"}, BadFen("")},
+        {"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e3", "", {"d2d4"},
+         "info string position refused: move 1 \"e1e3\" is no legal move there; the position stays as it "
+         "was\n"},
+    };
+    for (const PositionCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        searchtest::freshState();
+        EXPECT_EQ(session({{c.before}, {c.line}}), c.out);
+        const BoardState got = board;
+        const int length = game.length;
+        support::playLine(c.fen, c.moves);
+        EXPECT_EQ(got.positionKey, board.positionKey);
+        EXPECT_EQ(got.stateFlags, board.stateFlags);
+        EXPECT_EQ(got.sideToMove, board.sideToMove);
+        EXPECT_EQ(got.plyClock, board.plyClock);
+        EXPECT_EQ(length, static_cast<int>(c.moves.size()));
+    }
+}
+
+// A line that does not fit the reader's buffer is refused whole, not played in part.
+TEST_F(UciTest, LongLines) {
+    // Knights out and back: four plies a round, a legal game of any length.
+    const auto rounds = [](int n) {
+        std::string line = "position startpos moves";
+        for (int i = 0; i < n; ++i) line += " g1f3 g8f6 f3g1 f6g8";
+        return line;
+    };
+    const int longest = GameRecordPlies / 4;  // the longest game the record keeps
+    ASSERT_LT(rounds(longest).size() + 2, static_cast<std::size_t>(uciLineSize()));
+    EXPECT_EQ(session({{rounds(longest) + " e2e4"}, {"go depth 2"}}).find("refused"), std::string::npos);
+    EXPECT_EQ(game.length, GameRecordPlies);
+    EXPECT_EQ(board.sideToMove, Black);
+
+    std::string tooLong = rounds(longest) + " e2e4";
+    tooLong.append(static_cast<std::size_t>(uciLineSize()), ' ');
+    tooLong += "e7e5";
+    const std::string out = session({{"position startpos moves d2d4"}, {tooLong}});
+    EXPECT_EQ(out, "info string position refused: the line is longer than " + std::to_string(uciLineSize() - 2) +
+           " characters; the position stays as it was\n");
+    EXPECT_EQ(game.length, 1);
+}
+
+TEST_F(UciTest, WhatGoAsksFor) {
+    struct Case {
+        const char* words;
+        int maxDepth;
+        std::uint64_t nodes;
+        std::uint64_t soft;
+        std::uint64_t hard;
+        int ponder;
+        int infinite;
+        int searchmoves;
+    };
+    const std::uint64_t None = ~std::uint64_t{0};
+    // The start position: the xboard dialect's budget for 30 s with 32 moves to go.
+    const TimeLimits thirty = computeTimeLimits(3000, 0, 0, board.plyClock);
+    const TimeLimits thirtyInc = computeTimeLimits(3000, 0, 500, board.plyClock);
+    const Case cases[] = {
+        {"", 32, 0, None, None, 0, 0, 0},
+        {"depth 7", 7, 0, None, None, 0, 0, 0},
+        {"depth 0", 0, 0, None, None, 0, 0, 0},
+        {"depth 99999999999", MaxDepthSetting, 0, None, None, 0, 0, 0},
+        {"nodes 5000", 32, 5000, None, None, 0, 0, 0},
+        {"nodes 0", 32, 1, None, None, 0, 0, 0},
+        {"nodes -7", 32, 1, None, None, 0, 0, 0},
+        {"nodes 99999999999999999999999", 32, std::uint64_t{1} << 62, None, None, 0, 0, 0},
+        {"movetime 500", 32, 0, 1000, 500, 0, 0, 0},
+        {"wtime 30000 btime 1", 32, 0, thirty.softMs, thirty.hardMs, 0, 0, 0},
+        // White is to move: Black's clock and increment do not count.
+        {"btime 30000 binc 900", 32, 0, None, None, 0, 0, 0},
+        {"wtime 30000 btime 30000 winc 500 binc 0", 32, 0, thirtyInc.softMs, thirtyInc.hardMs, 0, 0, 0},
+        {"wtime 30000 movetime 100", 32, 0, 200, 100, 0, 0, 0},
+        {"wtime 30000 movetime 99999", 32, 0, thirty.softMs, thirty.hardMs, 0, 0, 0},
+        {"wtime -500", 32, 0, 0, 0, 0, 0, 0},
+        {"infinite", DeepestIteration, 0, None, None, 0, 1, 0},
+        {"infinite wtime 1000 depth 5", 5, 0, None, None, 0, 1, 0},
+        {"ponder wtime 30000 btime 30000", 32, 0, thirty.softMs, thirty.hardMs, 1, 0, 0},
+        {"mate 3", 5, 0, None, None, 0, 0, 0},
+        {"mate 3 depth 4", 4, 0, None, None, 0, 0, 0},
+        {"mate 0", 32, 0, None, None, 0, 0, 0},
+        {"searchmoves e2e4 d2d4 depth 3", 3, 0, None, None, 0, 0, 1},
+        // Words it does not know, and numbers missing, change nothing.
+        {"joho depth 3 wtime", 3, 0, None, None, 0, 0, 0},
+        {"depth x nodes", 32, 0, None, None, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const UciGoPlan plan = planGo(c.words, 1);
+        EXPECT_EQ(plan.maxDepth, c.maxDepth);
+        EXPECT_EQ(plan.nodeLimit, c.nodes);
+        EXPECT_EQ(plan.limits.softMs, c.soft);
+        EXPECT_EQ(plan.limits.hardMs, c.hard);
+        EXPECT_EQ(plan.ponder, c.ponder);
+        EXPECT_EQ(plan.infinite, c.infinite);
+        EXPECT_EQ(plan.searchmoves, c.searchmoves);
+    }
+}
+
+// The clock words give the budget an xboard game gives for the same clock, also with a number of
+// moves to the next time control, which UCI counts down and xboard derives from the move number.
+TEST_F(UciTest, ClockWordsThinkAsLongAsAnXboardGame) {
+    struct Case {
+        int movesPlayed;  // full moves before this one
+        int movesToGo;    // what a front end sends at that move for 40 moves in 5 minutes
+    };
+    const Case cases[] = {{0, 40}, {1, 39}, {19, 21}, {38, 2}, {39, 1}, {40, 40}, {57, 23}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.movesPlayed);
+        std::vector<std::string> moves;
+        for (int i = 0; i < c.movesPlayed; ++i) {
+            for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) {
+                if (static_cast<int>(moves.size()) < 2 * c.movesPlayed) moves.push_back(m);
+            }
+        }
+        support::playLine("", moves);
+        const TimeLimits xboard = computeTimeLimits(12345, 40, 2000, board.plyClock);
+        const std::string words = "wtime 123450 btime 5 winc 2000 movestogo " + std::to_string(c.movesToGo);
+        const UciGoPlan plan = planGo(words.c_str(), 1);
+        EXPECT_EQ(plan.limits.softMs, xboard.softMs);
+        EXPECT_EQ(plan.limits.hardMs, xboard.hardMs);
+    }
+}
+
+TEST_F(UciTest, SearchesAndAnswers) {
+    struct Case {
+        const char* fen;
+        const char* go;
+        const std::regex lastInfo;  // the last info line with a score
+        const char* bestmove;       // the whole line
+    };
+    const Case cases[] = {
+        {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", "go depth 4", std::regex("info depth 1 score mate 1 nodes \\d+ nps \\d+ time \\d+ pv a1a8"),
+         "bestmove a1a8"},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "go mate 2", std::regex("info depth 3 score mate 2 .* pv c6b6 a8b8 h1h8"),
+         "bestmove c6b6 ponder a8b8"},
+        // Scores are the side to move's: Black is mated.
+        {"1k6/8/2K5/8/8/8/8/7R b - - 0 1", "go depth 3", std::regex("info depth 3 score mate -2 .* pv b8a8 c6b6 a8b8 h1h8"),
+         "bestmove b8a8 ponder c6b6"},
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "go depth 2", std::regex("info depth 2 score mate -1 .* pv a8b8 h1h8"),
+         "bestmove a8b8 ponder h1h8"},
+        {"", "go depth 3", std::regex("info depth 3 score cp -?\\d+ nodes \\d+ nps \\d+ time \\d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+"),
+         nullptr},
+        // No legal move: mated, stalemated.
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "go depth 3", std::regex("info depth 0 score mate 0"), "bestmove 0000"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go wtime 1000 btime 1000", std::regex("info depth 0 score cp 0"), "bestmove 0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.go);
+        searchtest::freshState();
+        const std::string position = c.fen[0] == '\0' ? "position startpos" : std::string("position fen ") + c.fen;
+        const std::vector<std::string> lines = linesOf(session({{position}, {c.go}}));
+        ASSERT_FALSE(lines.empty());
+        int lastScore = -1;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(" score ") != std::string::npos) lastScore = static_cast<int>(i);
+        }
+        ASSERT_GE(lastScore, 0);
+        EXPECT_TRUE(std::regex_match(lines[static_cast<std::size_t>(lastScore)], c.lastInfo))
+            << lines[static_cast<std::size_t>(lastScore)];
+        EXPECT_EQ(countLines(lines, "bestmove "), 1);
+        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+        if (c.bestmove != nullptr) {
+            EXPECT_EQ(lines.back(), c.bestmove);
+        }
+        EXPECT_EQ(firstLine(lines, "info string"), -1);
+    }
+}
+
+// Each "go" form ends its search where it should and answers with one legal move.
+TEST_F(UciTest, EveryGoFormAnswers) {
+    struct Case {
+        const char* go;
+        int deepest;  // the deepest info line, 0 when not known beforehand
+        long long leastNodes;
+        long long mostNodes;
+    };
+    const Case cases[] = {
+        {"go depth 5", 5, 1, -1},
+        {"go depth 0", 0, 0, 0},  // no iteration: the first legal move stands in
+        {"go nodes 20000", 0, 20000, 40000},
+        {"go nodes 1", 0, 1, 1000},
+        {"go movetime 30", 0, 1, -1},
+        {"go wtime 2000 btime 2000 winc 10 binc 10", 0, 1, -1},
+        {"go wtime 2000 btime 2000 movestogo 2", 0, 1, -1},
+        {"go wtime 0 btime 0", 0, 1, -1},
+        {"go searchmoves e2e4 depth 2", 2, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        searchtest::freshState();
+        const std::vector<std::string> lines = linesOf(session({{"position startpos moves e2e4 e7e5"}, {c.go}}));
+        std::string move;
+        std::string ponder;
+        bestMove(lines, move, ponder);
+        support::playLine("", {"e2e4", "e7e5"});
+        EXPECT_NE(support::moveByText(move), 0) << move;
+        EXPECT_EQ(countLines(lines, "bestmove "), 1);
+        int deepest = 0;
+        for (const std::string& line : lines) deepest = std::max(deepest, static_cast<int>(field(line, "depth")));
+        if (c.deepest > 0) {
+            EXPECT_EQ(deepest, c.deepest);
+        }
+        const long long nodes = finalNodes(lines);
+        if (c.mostNodes == 0) {
+            EXPECT_EQ(nodes, -1);  // nothing searched, nothing reported
+        } else {
+            EXPECT_GE(nodes, c.leastNodes);
+            if (c.mostNodes > 0) {
+                EXPECT_LE(nodes, c.mostNodes);
+            }
+        }
+        const bool refusedSearchmoves = firstLine(lines, "info string searchmoves is not supported") >= 0;
+        EXPECT_EQ(refusedSearchmoves, std::string(c.go).find("searchmoves") != std::string::npos);
+    }
+}
+
+// While a search runs, "isready" is answered at once and the search goes on; "stop", "ponderhit"
+// and "quit" act on it; every other line waits for its end and is then executed in order.
+TEST_F(UciTest, LinesDuringASearch) {
+    const std::string Start = "position startpos";
+    {
+        SCOPED_TRACE("isready during a search");
+        const std::vector<std::string> lines =
+            linesOf(session({{Start}, {"go infinite"}, {"isready", 2}, {"stop", 3}}));
+        const int ready = firstLine(lines, "readyok");
+        ASSERT_GE(ready, 0);
+        EXPECT_LT(ready, firstLine(lines, "bestmove "));
+        // Read after two polls, stop after three more: the search went on in between.
+        ASSERT_EQ(nodesAtRead.size(), 5u);
+        EXPECT_GE(nodesAtRead[3], 2u * 65536);
+        EXPECT_GE(nodesAtRead[4], nodesAtRead[3] + 2u * 65536);
+        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    }
+    {
+        SCOPED_TRACE("stop right after go");
+        const std::vector<std::string> lines = linesOf(session({{Start}, {"go infinite"}, {"stop"}}));
+        std::string move;
+        std::string ponder;
+        bestMove(lines, move, ponder);
+        setUpGame(StartPositionFen);
+        EXPECT_NE(support::moveByText(move), 0) << move;
+    }
+    {
+        SCOPED_TRACE("other lines wait, in order");
+        const std::vector<std::string> lines = linesOf(session({{Start},
+                                                    {"go infinite"},
+                                                    {"position startpos moves e2e4", 1},
+                                                    {"go depth 1"},
+                                                    {"setoption name Nothing"},
+                                                    {"isready"},
+                                                    {"stop", 1}}));
+        ASSERT_EQ(countLines(lines, "bestmove "), 2);
+        const int ready = firstLine(lines, "readyok");
+        const int first = firstLine(lines, "bestmove ");
+        const int refusal = firstLine(lines, "info string setoption refused");
+        EXPECT_LT(ready, first);
+        EXPECT_GT(refusal, first);
+        // The first answer is White's in the start position, the second Black's after 1. e4.
+        std::vector<std::string> answers;
+        for (const std::string& line : lines) {
+            if (line.rfind("bestmove ", 0) == 0) answers.push_back(line.substr(9, 4));
+        }
+        setUpGame(StartPositionFen);
+        EXPECT_NE(support::moveByText(answers[0]), 0) << answers[0];
+        support::playLine("", {"e2e4"});
+        EXPECT_NE(support::moveByText(answers[1]), 0) << answers[1];
+    }
+    {
+        SCOPED_TRACE("quit during a search");
+        const std::vector<std::string> lines =
+            linesOf(session({{Start}, {"go infinite"}, {"quit", 1}, {"isready"}}));
+        EXPECT_EQ(countLines(lines, "bestmove "), 1);
+        EXPECT_EQ(firstLine(lines, "readyok"), -1);
+    }
+    {
+        SCOPED_TRACE("end of input during a search");
+        const std::vector<std::string> lines = linesOf(session({{Start}, {"go infinite"}, {EndOfInput, 2}}));
+        EXPECT_EQ(countLines(lines, "bestmove "), 1);
+        EXPECT_GE(nodesAtRead.back(), 2u * 65536);
+    }
+}
+
+// "go ponder" and "go infinite" answer only when told to, even when the search ends by itself: a
+// mate found, the depth reached, or no legal move at all. "isready" before the answer proves the wait.
+TEST_F(UciTest, PonderAndInfiniteWaitForTheirAnswer) {
+    struct Case {
+        const char* position;
+        const char* go;
+        const char* release;  // "ponderhit" or "stop"
+        const char* bestmove;
+    };
+    const Case cases[] = {
+        {"position fen 7k/8/6K1/8/8/8/8/R7 w - - 0 1", "go ponder wtime 1000 btime 1000", "ponderhit", "bestmove a1a8"},
+        {"position fen 7k/8/6K1/8/8/8/8/R7 w - - 0 1", "go ponder", "stop", "bestmove a1a8"},
+        {"position fen 7k/8/6K1/8/8/8/8/R7 w - - 0 1", "go infinite", "stop", "bestmove a1a8"},
+        {"position startpos moves e2e4 e7e5", "go ponder depth 2", "ponderhit", nullptr},
+        {"position startpos moves e2e4 e7e5", "go infinite depth 2", "stop", nullptr},
+        {"position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "go ponder", "stop", "bestmove 0000"},
+        {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite", "stop", "bestmove 0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.position) + " / " + c.go);
+        searchtest::freshState();
+        const std::vector<std::string> lines = linesOf(session({{c.position}, {c.go}, {"isready"}, {c.release}}));
+        const int ready = firstLine(lines, "readyok");
+        const int best = firstLine(lines, "bestmove ");
+        ASSERT_GE(best, 0);
+        EXPECT_GE(ready, 0);
+        EXPECT_LT(ready, best);
+        EXPECT_EQ(countLines(lines, "bestmove "), 1);
+        if (c.bestmove != nullptr) {
+            EXPECT_EQ(lines[static_cast<std::size_t>(best)], c.bestmove);
+        }
+    }
+    // "ponderhit" does not end an infinite search.
+    const std::vector<std::string> lines =
+        linesOf(session({{"position startpos"}, {"go infinite ponder depth 2"}, {"ponderhit"}, {"isready"}, {"stop"}}));
+    EXPECT_LT(firstLine(lines, "readyok"), firstLine(lines, "bestmove "));
+}
+
+// While pondering no time limit applies; from the ponderhit on the search's own limits do.
+TEST_F(UciTest, PonderhitStartsTheClock) {
+    // "movetime 0" would stop any ordinary search at its first poll.
+    const std::vector<std::string> lines = linesOf(session(
+        {{"position startpos moves e2e4 e7e5"}, {"go ponder movetime 0"}, {"ponderhit", 4}, {"stop", 1000}}));
+    ASSERT_GE(nodesAtRead.size(), 4u);
+    EXPECT_GE(nodesAtRead[3], 4u * 65536);  // it pondered past the first polls
+    // The guard's stop, a thousand polls on, is read only after the search has ended.
+    EXPECT_LT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 100u * 65536));
+    EXPECT_EQ(countLines(lines, "bestmove "), 1);
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+}
+
+// Numbers of any size and words in any order: every search still ends and answers, and nothing
+// reads or computes out of range (the sanitizer build checks the latter).
+TEST_F(UciTest, HostileNumbersAndWords) {
+    const char* const lines[] = {
+        "go wtime 99999999999999999999 btime -99999999999999999999 winc -1 binc 99999999999 movestogo -5 depth 2",
+        "go wtime -2147483648 btime 2147483647 movestogo 99999999999",
+        "go movetime -1",
+        "go movetime 99999999999999 depth 1",
+        "go depth -2147483648",
+        "go nodes 18446744073709551617",
+        "go mate 99999999999 movetime 20",
+        "go mate -3 depth 1",
+        "go depth 1 depth 2 depth",
+        "go ponder infinite stop",
+        "go infinite infinite",
+        "go searchmoves",
+        "go searchmoves depth",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        searchtest::freshState();
+        const std::vector<std::string> out = linesOf(session({{"position startpos moves e2e4"}, {line}, {"stop"}}));
+        EXPECT_EQ(countLines(out, "bestmove "), 1);
+        std::string move;
+        std::string ponder;
+        bestMove(out, move, ponder);
+        support::playLine("", {"e2e4"});
+        EXPECT_NE(support::moveByText(move), 0) << move;
+    }
+    const char* const others[] = {
+        "setoption name value value",
+        "setoption name",
+        "setoption",
+        "position fen 99999999/8/8/8/8/8/8/8 w - - 99999999999 99999999999",
+        "position fen 4k3/8/8/8/8/8/8/4K3 w - - 99999999999 99999999999 moves e1e2",
+        "position startpos moves moves moves",
+        "position fen moves e2e4",
+    };
+    for (const char* line : others) {
+        SCOPED_TRACE(line);
+        const std::string out = session({{line}, {"isready"}});
+        EXPECT_EQ(out.substr(out.size() >= 8 ? out.size() - 8 : 0), "readyok\n");
+    }
+}
+
+// A new game forgets what the tables and the ordering memory learnt, so that the same search
+// repeats node for node.
+TEST_F(UciTest, NewGameRepeatsTheSearch) {
+    const std::string go = "go depth 6";
+    const std::string position = "position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    const std::vector<std::string> lines =
+        linesOf(session({{position}, {go}, {"ucinewgame"}, {position}, {go}, {position}, {go}}));
+    std::vector<long long> nodes;
+    for (const std::string& line : lines) {
+        if (line.rfind("info depth 6 ", 0) == 0) nodes.push_back(field(line, "nodes"));
+    }
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0], nodes[1]);
+    // Without a new game the tables remember the last search.
+    EXPECT_LT(nodes[2], nodes[1]);
+}
+
+}  // namespace
