@@ -158,6 +158,12 @@ int takeBackGameMove() {
     return 1;
 }
 
+int takeBackGameMoves(int count) {
+    if (count < 0 || game.length < count) return 0;
+    for (int i = 0; i < count; ++i) takeBackGameMove();
+    return 1;
+}
+
 const char* resultText(int code) {
     switch (code) {
         case RepetitionDraw: return "1/2-1/2 {Draw by Repetition}";

@@ -59,6 +59,9 @@ int playGameMove(Move move);
 // that stand, within its plies; otherwise it stays off.
 int takeBackGameMove();
 
+// Takes back the last count moves, or none when fewer can be taken back. Returns whether it did.
+int takeBackGameMoves(int count);
+
 // The result line for a game-ending code, such as "0-1 {Black mates}"; null for GameGoesOn.
 const char* resultText(int code);
 

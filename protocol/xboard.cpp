@@ -138,13 +138,6 @@ int protocol2Follows() {
     return aheadState == 1 && asksForProtocol2(aheadLine);
 }
 
-// "undo" takes back one move and "remove" two, the engine then playing the same side; a game
-// with fewer moves to take back is left as it is.
-void takeBackMoves(int count) {
-    if (game.length < count) return;
-    for (int i = 0; i < count; ++i) takeBackGameMove();
-}
-
 bool mayPonder(int loopResult) {
     return loopResult == 0 && settings.ponderEnabled && !book.bookInUse && settings.engineSide != -1 &&
            game.positionPlayable;
@@ -210,8 +203,9 @@ int executeCommand(char* line) {
         case CmdEasy: settings.ponderEnabled = 0; return -1;
         case CmdPost: settings.postEnabled = 1; return -1;
         case CmdNopost: settings.postEnabled = 0; return -1;
-        case CmdUndo: takeBackMoves(1); return -1;
-        case CmdRemove: takeBackMoves(2); return -1;
+        // "remove" takes back both sides' last moves, so the engine goes on playing the same side.
+        case CmdUndo: takeBackGameMoves(1); return -1;
+        case CmdRemove: takeBackGameMoves(2); return -1;
         case CmdProtover:
             if (asksForProtocol2(line)) enterProtocol2();
             return -1;

@@ -77,12 +77,9 @@ int playMoveText(const char* text, const char* line) {
     return -1;
 }
 
-// "undo" takes back one move, "remove" two with the engine then playing the same side; a game with
-// fewer moves to take back is left as it is.
+// "undo" takes back one move, "remove" two with the engine then playing the same side.
 void takeBackMoves(int count) {
-    if (game.length < count) return;
-    for (int i = 0; i < count; ++i) takeBackGameMove();
-    positionChanged();
+    if (takeBackGameMoves(count)) positionChanged();
 }
 
 // The book's moves for the position, one per line after a blank, and an empty line. Some text
