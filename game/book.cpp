@@ -180,6 +180,7 @@ void loadBookFrom(const char* path, BookTextHook unresolved) {
     setPosition(StartPositionFen);
     unresolvedHook = nullptr;
     book.bookInUse = book.bookGameCount[White] > 0 || book.bookGameCount[Black] > 0;
+    std::memcpy(book.loadedGameSide, book.bookGameSide, sizeof book.loadedGameSide);
 }
 
 Move chooseBookMove() {
@@ -211,4 +212,27 @@ void pruneBook(Move move) {
             book.bookGameSide[game] = NoEngineGame;
         }
     }
+}
+
+void matchBookToLine(const Move* moves, int count) {
+    book.bookGameCount[White] = 0;
+    book.bookGameCount[Black] = 0;
+    for (int game = 0; game < BookGames; ++game) {
+        int side = book.loadedGameSide[game];
+        if (side != White && side != Black) {
+            side = NoEngineGame;
+        } else if (count < 0 || count >= BookPlies || book.bookMoves[game][count] == 0) {
+            side = NoEngineGame;
+        } else {
+            for (int ply = 0; ply < count; ++ply) {
+                if (book.bookMoves[game][ply] != moves[ply]) {
+                    side = NoEngineGame;
+                    break;
+                }
+            }
+        }
+        book.bookGameSide[game] = side;
+        if (side != NoEngineGame) ++book.bookGameCount[side];
+    }
+    book.bookInUse = book.bookGameCount[White] > 0 || book.bookGameCount[Black] > 0;
 }

@@ -13,6 +13,7 @@ struct OpeningBook {
     int bookMoves[BookGames][BookPlies];
     int bookGameCount[2];
     int bookInUse;
+    int loadedGameSide[BookGames];  // bookGameSide as the file gave it, before any game was dropped
 };
 
 extern OpeningBook book;
@@ -29,3 +30,7 @@ void loadBookFrom(const char* path, BookTextHook unresolved);
 Move chooseBookMove();
 // Drops the games that no longer match after the game move just made.
 void pruneBook(Move move);
+// Takes up again every loaded game whose first plies are the given moves of a game from the start
+// position and that goes on after them, and drops the rest; the book is in use afterwards when a
+// game is left for either side. For a game that has taken moves back.
+void matchBookToLine(const Move* moves, int count);

@@ -11,11 +11,98 @@
 
 GameRecord game;
 
+namespace {
+
+// The book matched the game before its last move was taken back only as far as pruning goes:
+// games that a later move dropped may fit again. The record holds every move of a game from the
+// start position for as long as the book's lines last.
+void followBookAfterTakeBack() {
+    const int plies = game.length;
+    if (!game.fromStart || plies >= BookPlies) {
+        book.bookInUse = 0;
+        return;
+    }
+    Move line[BookPlies];
+    for (int i = 0; i < plies; ++i) line[i] = game.moves[(game.next - plies + i + GameRecordPlies) % GameRecordPlies];
+    matchBookToLine(line, plies);
+}
+
+// What a position must share with another to be the same for the game.
+struct PositionFacts {
+    std::uint64_t placement;
+    int side;
+    int castling;
+    int enPassant;  // the target, or 0 when no capture can use it
+};
+
+// The en-passant target of the position with side to move, where some legal capture uses it.
+int usableEnPassant(int side, int ply) {
+    const int target = board.stateFlags & EnPassantBits;
+    if (target == 0) return 0;
+    generateMoves(checkersOf(side), side, ply);
+    for (int i = 0; i < moveCount[ply]; ++i) {
+        if (moveCaptured(moveStack[ply][i]) == EnPassant) return target;
+    }
+    return 0;
+}
+
+PositionFacts factsOf(int side, int ply) {
+    return PositionFacts{board.positionKey, side, board.stateFlags & CastlingBits, usableEnPassant(side, ply)};
+}
+
+bool sameFacts(const PositionFacts& a, const PositionFacts& b) {
+    return a.placement == b.placement && a.side == b.side && a.castling == b.castling && a.enPassant == b.enPassant;
+}
+
+// The board as it was before a position was read only to be compared; static for its size.
+BoardState boardBeforeReading;
+
+}  // namespace
+
+int movesToPosition(const char* fen, Move (&moves)[2]) {
+    if (!game.positionPlayable) return -1;
+    boardBeforeReading = board;
+    setPosition(fen);
+    const int playable = positionIsPlayable();
+    const PositionFacts target = playable ? factsOf(board.sideToMove, 0) : PositionFacts{};
+    board = boardBeforeReading;
+    if (!playable) return -1;
+
+    const int side = board.sideToMove;
+    const int other = side ^ 1;
+    if (sameFacts(factsOf(side, 0), target)) return 0;
+    generateMoves(checkersOf(side), side, 0);
+    for (int i = 0; i < moveCount[0]; ++i) {
+        const Move first = moveStack[0][i];
+        const MoveUndo beforeFirst = savedState();
+        makeMove(first, side);
+        int found = sameFacts(factsOf(other, 2), target) ? 1 : 0;
+        generateMoves(checkersOf(other), other, 1);
+        for (int k = 0; found == 0 && k < moveCount[1]; ++k) {
+            const Move second = moveStack[1][k];
+            const MoveUndo beforeSecond = savedState();
+            makeMove(second, other);
+            if (sameFacts(factsOf(side, 2), target)) {
+                moves[1] = second;
+                found = 2;
+            }
+            takeBack(second, other, beforeSecond);
+        }
+        takeBack(first, side, beforeFirst);
+        if (found != 0) {
+            moves[0] = first;
+            return found;
+        }
+    }
+    return -1;
+}
+
 int setUpGame(const char* fen) {
     setPosition(fen);
     book.bookInUse = 0;  // a set-up position never uses the book
     game.length = 0;
     game.next = 0;
+    game.fromStart = 0;
     game.positionPlayable = positionIsPlayable();
     return game.positionPlayable;
 }
@@ -25,6 +112,7 @@ void startNewGame(const char* bookPath, BookTextHook unresolved) {
     loadBookFrom(bookPath, unresolved);
     const int bookInUse = book.bookInUse;
     setUpGame(StartPositionFen);
+    game.fromStart = 1;
     book.bookInUse = bookInUse;
 }
 
@@ -66,6 +154,13 @@ int takeBackGameMove() {
     --game.length;
     board.sideToMove ^= 1;
     takeBack(game.moves[game.next], board.sideToMove, game.undo[game.next]);
+    followBookAfterTakeBack();
+    return 1;
+}
+
+int takeBackGameMoves(int count) {
+    if (count < 0 || game.length < count) return 0;
+    for (int i = 0; i < count; ++i) takeBackGameMove();
     return 1;
 }
 

@@ -25,6 +25,7 @@ inline constexpr int GameRecordPlies = KeyHistorySize;
 
 struct GameRecord {
     int positionPlayable = 1;  // 0 after a set-up the engine refuses to play from
+    int fromStart = 0;         // the game began at the start position of a new game, not a set-up
     int length = 0;            // moves that can be taken back
     int next = 0;              // the slot of the next move
     Move moves[GameRecordPlies];
@@ -37,6 +38,13 @@ extern GameRecord game;
 // Returns whether the engine can play from it (game.positionPlayable).
 int setUpGame(const char* fen);
 
+// The moves, at most two, that lead from the game's position to the position of a FEN text: 0
+// when it is the game's position, 1 or 2 when that many legal moves reach it (written to moves),
+// -1 when it is neither or either position is one the engine cannot play. The placement, the side
+// to move and the castling rights must be the same, and the en-passant target too where a capture
+// could use it. Changes nothing.
+int movesToPosition(const char* fen, Move (&moves)[2]);
+
 // A new game from the start position, the book read again from bookPath (null or unreadable: no
 // book); unresolved hears of book texts that name no legal move.
 void startNewGame(const char* bookPath, BookTextHook unresolved);
@@ -47,8 +55,12 @@ int playGameMove(Move move);
 
 // Takes back the last move of the game, the position and the repetition history exactly as they
 // were before it. Returns 0 when there is no move to take back (the start of the game, or the
-// set-up position), else 1.
+// set-up position), else 1. In a game from the start position the book then follows the moves
+// that stand, within its plies; otherwise it stays off.
 int takeBackGameMove();
+
+// Takes back the last count moves, or none when fewer can be taken back. Returns whether it did.
+int takeBackGameMoves(int count);
 
 // The result line for a game-ending code, such as "0-1 {Black mates}"; null for GameGoesOn.
 const char* resultText(int code);

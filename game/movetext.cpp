@@ -12,6 +12,9 @@
 
 namespace {
 
+// More than any move text needs: the grammar reads at most a few characters.
+constexpr int MoveTextLimit = 15;
+
 bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
 bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
 
@@ -98,6 +101,14 @@ int lookupTextMove(char* text, Move& move) {
         if (matches(moveStack[0][i], request)) move = moveStack[0][i];  // the last match wins
     }
     return move != 0 ? TextLegal : TextIllegal;
+}
+
+int isMoveText(const char* text) {
+    char copy[MoveTextLimit + 1];
+    std::snprintf(copy, sizeof copy, "%s", text);
+    rewriteCastling(copy, White);
+    MoveRequest request;
+    return parseMoveText(copy, request) ? 1 : 0;
 }
 
 char* lineText(const Move* moves, int count, char* out, int size) {

@@ -16,6 +16,9 @@ enum TextMoveStatus : int {
 // from no move is legal.
 int lookupTextMove(char* text, Move& move);
 
+// 1 when text fits the move grammar (whatever the position), without changing it.
+int isMoveText(const char* text);
+
 // The moves of a line in coordinate notation, each followed by one blank, into out (zero-
 // terminated; size bytes at most). Returns out.
 char* lineText(const Move* moves, int count, char* out, int size);

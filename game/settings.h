@@ -8,6 +8,7 @@ struct GameSettings {
     int timeLeft = 30000;  // the engine's clock in centiseconds
     int movesPerControl = 0;  // 0 or less: no fixed number of moves per time control
     int incrementMs = 0;  // added to the clock after each move
+    int moveTimeMs = 0;   // 0: the clock decides; else the fixed time each move may take
     int ponderEnabled = 0;
     int postEnabled = 1;
 };
@@ -19,4 +20,5 @@ extern GameSettings settings;
 inline constexpr int MaxClockCs = 1 << 30;
 inline constexpr int MaxMovesPerControl = 1 << 16;
 inline constexpr int MaxIncrementMs = 1000 << 20;
+inline constexpr int MaxMoveTimeMs = 1000 << 20;
 inline constexpr int MaxDepthSetting = 1 << 16;

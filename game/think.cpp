@@ -25,6 +25,7 @@ int isListed(Move move, int ply) {
 }  // namespace
 
 TimeLimits gameClockLimits(int pondering) {
+    if (!pondering && settings.moveTimeMs > 0) return fixedMoveLimits(settings.moveTimeMs);
     const std::int64_t budget = pondering ? PonderBudgetCs : settings.timeLeft;
     return computeTimeLimits(budget, settings.movesPerControl, settings.incrementMs, board.plyClock);
 }
@@ -95,7 +96,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     return 1;
 }
 
-int think(int pondering, StopPoll stopPoll, IterationHook report, void* context, ThinkResult& result) {
+ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook report, void* context) {
     ThinkRequest request{};
     request.limits = gameClockLimits(pondering);
     request.maxDepth = settings.maxDepth;
@@ -104,7 +105,11 @@ int think(int pondering, StopPoll stopPoll, IterationHook report, void* context,
     request.stopContext = context;
     request.report = report;
     request.reportContext = context;
-    if (!chooseMove(request, result)) return -1;
+    return request;
+}
+
+int think(int pondering, StopPoll stopPoll, IterationHook report, void* context, ThinkResult& result) {
+    if (!chooseMove(gameThinkRequest(pondering, stopPoll, report, context), result)) return -1;
     if (pondering) return -1;
     return playGameMove(result.move);
 }

@@ -37,9 +37,12 @@ struct ThinkResult {
 // side to move has no legal move (nothing is searched); else 1.
 int chooseMove(const ThinkRequest& request, ThinkResult& result);
 
-// The limits the game's clock settings give: the engine's clock, or when pondering a budget that
-// lasts until input arrives, the depth limit or a mate ends the search.
+// The limits the game's clock settings give: the engine's clock or a fixed time per move, or when
+// pondering a budget that lasts until input arrives, the depth limit or a mate ends the search.
 TimeLimits gameClockLimits(int pondering);
+
+// The request think makes: the game's limits and depth, the book, and the caller's hooks.
+ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook report, void* context);
 
 // The driver of the xboard dialects. pondering 0: choose a move with the game's settings and play
 // it as a game move; returns the game-move code, or -1 when the side to move has no legal move.

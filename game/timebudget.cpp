@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int DefaultMovesToGo = 32;
+constexpr int MoveTimeMarginMs = 100;  // at most; a tenth of a short move time
 
 }  // namespace
 
@@ -18,4 +19,11 @@ TimeLimits computeTimeLimits(std::int64_t budgetCs, int perControl, int incremen
     if (soft < 0) soft = 0;
     const std::int64_t hard = budgetCs * (incrementMs != 0 ? 3 : 2);
     return TimeLimits{static_cast<std::uint64_t>(soft), static_cast<std::uint64_t>(hard)};
+}
+
+TimeLimits fixedMoveLimits(int moveTimeMs) {
+    std::int64_t limit = moveTimeMs > 0 ? moveTimeMs : 0;
+    const std::int64_t margin = limit / 10 < MoveTimeMarginMs ? limit / 10 : MoveTimeMarginMs;
+    limit -= margin;
+    return TimeLimits{static_cast<std::uint64_t>(limit), static_cast<std::uint64_t>(limit)};
 }

@@ -13,3 +13,7 @@ struct TimeLimits {
 // increment (in milliseconds) is added whole. The hard limit is a fifth of the clock, or three
 // tenths with an increment.
 TimeLimits computeTimeLimits(std::int64_t budgetCs, int movesPerControl, int incrementMs, int plyClock);
+
+// A fixed time per move: the move must be made within moveTimeMs, so both limits stand a little
+// below it, leaving room for the search to notice and for the move to reach the front end.
+TimeLimits fixedMoveLimits(int moveTimeMs);

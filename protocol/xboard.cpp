@@ -1,7 +1,9 @@
-// The xboard dialect: start-up, the main loop that decides between thinking, pondering and
-// reading, the command reader and everything the engine prints for the front end.
+// The classic xboard dialect: start-up, the main loop that decides between thinking, pondering
+// and reading, the command reader and what the engine prints for the front end. A front end that
+// asks for the second protocol version ("protover 2" or later) is handed to that dialect.
 #include "protocol/xboard.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,8 @@
 #include "platform/platform.h"
 #include "protocol/numbers.h"
 #include "protocol/options.h"
+#include "protocol/xboard2.h"
+#include "protocol/xboard_output.h"
 
 namespace {
 
@@ -36,6 +40,9 @@ enum Command : int {
     CmdEasy,
     CmdPost,
     CmdNopost,
+    CmdUndo,
+    CmdRemove,
+    CmdProtover,
     CmdIgnored,
 };
 
@@ -51,11 +58,19 @@ constexpr CommandEntry commandTable[] = {
     {"go", 2, CmdGo},           {"new", 3, CmdNew},           {"setboard", 8, CmdSetboard},
     {"sd", 2, CmdSd},           {"time", 4, CmdTime},         {"level", 4, CmdLevel},
     {"hard", 4, CmdHard},       {"easy", 4, CmdEasy},         {"post", 4, CmdPost},
-    {"nopost", 6, CmdNopost},   {"result", 6, CmdIgnored},    {"undo", 4, CmdIgnored},
-    {"otim", 4, CmdIgnored},    {"computer", 8, CmdIgnored},  {"protover", 8, CmdIgnored},
+    {"nopost", 6, CmdNopost},   {"result", 6, CmdIgnored},    {"undo", 4, CmdUndo},
+    {"otim", 4, CmdIgnored},    {"computer", 8, CmdIgnored},  {"protover", 8, CmdProtover},
     {"accepted", 8, CmdIgnored}, {"random", 6, CmdIgnored},   {"rating", 6, CmdIgnored},
-    {"name", 4, CmdIgnored},
+    {"name", 4, CmdIgnored},    {"remove", 6, CmdRemove},
 };
+
+// How long "xboard" waits for the line after it: a front end of the second protocol version sends
+// "protover" at once, and then only its own feature line must answer.
+constexpr std::uint64_t ProtoverWaitMs = 200;
+
+// A line read ahead of its turn, which readCommand hands out before reading more.
+char aheadLine[LineBufferSize];
+int aheadState = 0;  // 0 none, 1 aheadLine waits, 2 the input ended
 
 // The text of a command's argument, starting offset characters into the line; a line too short
 // to reach it has an empty argument.
@@ -64,37 +79,18 @@ const char* argumentAt(const char* line, std::size_t offset) {
     return line + (offset < length ? offset : length);
 }
 
-void printResult(int code) {
-    const char* text = resultText(code);
-    if (text != nullptr) std::printf("%s\n", text);
-}
-
-void printLine(const Move* moves, int count) {
-    char text[MaxSearchPly * 6 + 1];
-    std::fputs(lineText(moves, count, text, sizeof text), stdout);
-}
-
-// One line per finished iteration: depth, score, centiseconds, nodes and the principal variation.
-void printThinkingLine(const IterationReport& report, void*) {
-    if (!settings.postEnabled) return;
-    std::printf("%2d %5d %6d %9llu  ", report.depth, report.score, report.elapsedMs / 10,
-                static_cast<unsigned long long>(report.nodes));
-    printLine(report.pv, report.pvLength);
-    std::printf("\n");
+// One line per finished iteration, the score from the side to move's point of view.
+void reportIteration(const IterationReport& report, void*) {
+    if (settings.postEnabled) printThinkingLine(report, report.score);
 }
 
 // Any line from the front end stops a search: the engine then plays the best move it has.
-int inputArrived(void*) { return inputPending(); }
+int inputArrived(void*) { return aheadState != 0 || inputPending(); }
 
 void printMoveAndStatistics(const ThinkResult& result) {
     char text[6];
     std::printf("%d. ... %s\n", result.moveNumber, moveText(result.move, text));
-    if (!settings.postEnabled) return;
-    const unsigned long long nodes = result.nodes + result.quiescenceNodes;
-    std::printf("\nkibitz W: %d Nodes: %llu QNodes: %llu Evals: %d cs: %d knps: %llu\n", result.score,
-                static_cast<unsigned long long>(result.nodes), static_cast<unsigned long long>(result.quiescenceNodes),
-                static_cast<int>(result.evals), result.elapsedMs / 10,
-                nodes / static_cast<unsigned long long>(result.elapsedMs + 1));
+    if (settings.postEnabled) printStatistics(result);
 }
 
 // A book move text that resolves to nothing is reported as the command reader would report it.
@@ -130,6 +126,18 @@ int playTextLine(char* line) {
 
 void readDepth(const char* text) { readInteger(text, -MaxDepthSetting, MaxDepthSetting, settings.maxDepth); }
 
+// "xboard" followed by "protover 2" or later: the line after "xboard" is read ahead, waiting a
+// little for it, and kept for readCommand.
+int protocol2Follows() {
+    if (aheadState != 0) return aheadState == 1 && asksForProtocol2(aheadLine);
+    const std::uint64_t deadline = currentTimeMs() + ProtoverWaitMs;
+    while (!inputPending()) {
+        if (currentTimeMs() >= deadline) return 0;
+    }
+    aheadState = readInputLine(aheadLine, LineBufferSize) ? 1 : 2;
+    return aheadState == 1 && asksForProtocol2(aheadLine);
+}
+
 bool mayPonder(int loopResult) {
     return loopResult == 0 && settings.ponderEnabled && !book.bookInUse && settings.engineSide != -1 &&
            game.positionPlayable;
@@ -139,7 +147,7 @@ bool mayPonder(int loopResult) {
 
 int thinkAndPlay() {
     ThinkResult result;
-    const int code = think(0, inputArrived, printThinkingLine, nullptr, result);
+    const int code = think(0, inputArrived, reportIteration, nullptr, result);
     if (result.move == 0) return -1;  // no legal move: nothing was searched or played
     printMoveAndStatistics(result);
     printResult(code);
@@ -148,7 +156,7 @@ int thinkAndPlay() {
 
 int ponder() {
     ThinkResult result;
-    return think(1, inputArrived, printThinkingLine, nullptr, result);
+    return think(1, inputArrived, reportIteration, nullptr, result);
 }
 
 int executeCommand(char* line) {
@@ -163,7 +171,9 @@ int executeCommand(char* line) {
 
     switch (entry->command) {
         case CmdXboard:
-            std::fputs("feature setboard=1 myname=\"Kestrove 5.2.1 RV\" colors=0 done=1\n", stdout);
+            if (!protocol2Follows()) {
+                std::fputs("feature setboard=1 myname=\"Kestrove 5.2.1 RV\" colors=0 done=1\n", stdout);
+            }
             return -1;
         case CmdQuit: return -2;
         case CmdForce: settings.engineSide = -1; return -1;
@@ -193,6 +203,12 @@ int executeCommand(char* line) {
         case CmdEasy: settings.ponderEnabled = 0; return -1;
         case CmdPost: settings.postEnabled = 1; return -1;
         case CmdNopost: settings.postEnabled = 0; return -1;
+        // "remove" takes back both sides' last moves, so the engine goes on playing the same side.
+        case CmdUndo: takeBackGameMoves(1); return -1;
+        case CmdRemove: takeBackGameMoves(2); return -1;
+        case CmdProtover:
+            if (asksForProtocol2(line)) enterProtocol2();
+            return -1;
         case CmdIgnored: return -1;
     }
     return -1;
@@ -200,12 +216,17 @@ int executeCommand(char* line) {
 
 int readCommand() {
     char line[LineBufferSize];
-    if (!readInputLine(line, LineBufferSize)) std::exit(0);  // the front end has gone
+    if (aheadState == 1) {
+        std::memcpy(line, aheadLine, sizeof line);
+        aheadState = 0;
+    } else if (aheadState == 2 || !readInputLine(line, LineBufferSize)) {
+        std::exit(0);  // the front end has gone
+    }
     return executeCommand(line);
 }
 
 void mainLoop(int loopResult) {
-    while (loopResult != -2) {
+    while (loopResult != -2 && !protocol2Chosen()) {
         if (settings.engineSide == board.sideToMove && game.positionPlayable) {
             // -1 here means the engine has no legal move: the loop then waits for a command.
             loopResult = thinkAndPlay();
@@ -233,5 +254,6 @@ int runXboard(const EngineOptions& options, char* firstLine) {
     startXboard(options);
     int loopResult = executeCommand(firstLine);
     if (loopResult != -2) mainLoop(loopResult);
+    if (loopResult != -2 && protocol2Chosen()) return runProtocol2();
     return 0;
 }

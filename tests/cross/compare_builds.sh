@@ -264,76 +264,104 @@ done
 compareAll bench
 
 # ---------------------------------------------------------------------------------------------
-echo "== protocol session"
-# One entry per line sent; a leading "=" marks a line after which the engine thinks and plays, so
-# the script waits for its move before sending more (any pending input would cut the search short).
-sessionLines=(
-    'xboard' 'protover 2' 'new' 'sd 6' 'time 99999999' 'otim 99999999' 'post'
-    'setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3'
-    '=go' '=go' '=go' '=go'
-    'force'
-    'setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1'
-    'e2a6' 'hxg2' '=go' '=go'
-    '?' 'e9e4' 'nopost'
-    'force' 'setboard 8/P7/8/8/8/8/1k6/4K3 w - - 0 1' '=go' 'post' '=go'
-    'force' 'setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1' '=go'
-    'force' 'setboard 8/8/8/4k3/8/8/3n4/4K3 w - - 0 1' 'e1e3' 'e1d2'
-    'new' '=e4'
-    'quit'
-)
-moveLine='^[0-9]+\. \.\.\. '
-for t in "${runnable[@]}"; do
-    dir=$work/session-$t
-    mkdir -p "$dir"
-    mkfifo "$dir/input"
-    exe=$dist/${program[$t]}
-    (
-        cd "$dir" || exit 1
-        if [[ $t == windows* ]]; then
-            # Through the relay the engine reads a Windows pipe, as under a Windows front end.
-            exec "${runner[$t]}" "$buildRoot/$t/cross-tools/pipe_relay.exe" "$(windowsPath "$exe")"
-        else
-            exec "$exe"
-        fi
-    ) <"$dir/input" >"$dir/out" 2>"$dir/err" &
-    enginePid=$!
-    exec {feed}>"$dir/input"
-    moves=0
-    for entry in "${sessionLines[@]}"; do
-        line=${entry#=}
-        printf '%s\n' "$line" >&"$feed"
-        if [[ $entry == =* ]]; then
-            moves=$((moves + 1))
-            waited=0
-            while (($(grep -c -E "$moveLine" "$dir/out") < moves)); do
-                if ((waited >= 6000)) || ! kill -0 "$enginePid" 2>/dev/null; then
-                    fail "$t: no move after \"$line\" in the session"
-                    break 2
-                fi
-                sleep 0.05
-                waited=$((waited + 1))
-            done
-        fi
+# Plays one scripted xboard session with every build: playSession NAME MOVE-PATTERN LINES...
+# One entry per line sent; a leading "=" marks a line after which the engine plays a move (the
+# pattern finds its move lines), so the script waits for that move before sending more. Leaves
+# the normalised outputs in $work/NAME.<target> and $work/NAME-stderr.<target> and compares them.
+playSession() {
+    local name=$1 moveLine=$2 t entry line moves waited dir exe enginePid feed
+    shift 2
+    for t in "${runnable[@]}"; do
+        dir=$work/$name-$t
+        mkdir -p "$dir"
+        mkfifo "$dir/input"
+        exe=$dist/${program[$t]}
+        (
+            cd "$dir" || exit 1
+            if [[ $t == windows* ]]; then
+                # Through the relay the engine reads a Windows pipe, as under a Windows front end.
+                exec "${runner[$t]}" "$buildRoot/$t/cross-tools/pipe_relay.exe" "$(windowsPath "$exe")"
+            else
+                exec "$exe"
+            fi
+        ) <"$dir/input" >"$dir/out" 2>"$dir/err" &
+        enginePid=$!
+        exec {feed}>"$dir/input"
+        moves=0
+        for entry in "$@"; do
+            line=${entry#=}
+            printf '%s\n' "$line" >&"$feed"
+            if [[ $entry == =* ]]; then
+                moves=$((moves + 1))
+                waited=0
+                while (($(grep -c -E "$moveLine" "$dir/out") < moves)); do
+                    if ((waited >= 6000)) || ! kill -0 "$enginePid" 2>/dev/null; then
+                        fail "$t: no move after \"$line\" in the $name"
+                        break 2
+                    fi
+                    sleep 0.05
+                    waited=$((waited + 1))
+                done
+            fi
+        done
+        exec {feed}>&-
+        wait "$enginePid" || fail "$t: the engine exited with status $? in the $name"
+        checkLineEnds "$t" "$dir/out"
+        [[ -s $dir/err ]] && checkLineEnds "$t" "$dir/err"
+        cp "$dir/out" "$work/$name-raw.$t"
+        unixLines <"$dir/out" | sed -E \
+            -e 's/^( ?[0-9]+ +-?[0-9]+) +[0-9]+ /\1 <cs> /' \
+            -e 's/cs: [0-9]+ knps: [0-9]+$/cs: <cs> knps: <knps>/' >"$work/$name.$t"
+        unixLines <"$dir/err" >"$work/$name-stderr.$t"
+        echo "$t $name: $(wc -l <"$work/$name.$t") lines, $(grep -c -E "$moveLine" "$work/$name.$t") moves"
     done
-    exec {feed}>&-
-    wait "$enginePid" || fail "$t: the engine exited with status $? in the session"
-    checkLineEnds "$t" "$dir/out"
-    [[ -s $dir/err ]] && checkLineEnds "$t" "$dir/err"
-    cp "$dir/out" "$work/session-raw.$t"
-    unixLines <"$dir/out" | sed -E \
-        -e 's/^( ?[0-9]+ +-?[0-9]+) +[0-9]+ /\1 <cs> /' \
-        -e 's/cs: [0-9]+ knps: [0-9]+$/cs: <cs> knps: <knps>/' >"$work/session.$t"
-    unixLines <"$dir/err" >"$work/session-stderr.$t"
-    echo "$t session: $(wc -l <"$work/session.$t") lines, $(grep -c -E "$moveLine" "$work/session.$t") moves"
-done
-compareAll session
-compareAll session-stderr
+    compareAll "$name"
+    compareAll "$name-stderr"
+}
+
+echo "== protocol session, classic dialect"
+# Any pending input would cut a search short here, hence the waits for each move.
+playSession session '^[0-9]+\. \.\.\. ' \
+    'xboard' 'protover 1' 'new' 'sd 6' 'time 99999999' 'otim 99999999' 'post' \
+    'setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3' \
+    '=go' '=go' '=go' '=go' \
+    'force' \
+    'setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1' \
+    'e2a6' 'hxg2' '=go' '=go' \
+    '?' 'e9e4' 'nopost' \
+    'force' 'setboard 8/P7/8/8/8/8/1k6/4K3 w - - 0 1' '=go' 'post' '=go' \
+    'force' 'setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1' '=go' \
+    'force' 'setboard 8/8/8/4k3/8/8/3n4/4K3 w - - 0 1' 'e1e3' 'e1d2' \
+    'new' '=e4' \
+    'quit'
 # The session must really have exercised the engine: thinking lines, moves, results, replies.
-for want in '^feature setboard=1' '^ 6 ' "$moveLine"'a7a8q' '^1-0 \{White mates\}' \
+for want in '^feature setboard=1' '^ 6 ' '^[0-9]+\. \.\.\. a7a8q' '^1-0 \{White mates\}' \
     '^1/2-1/2 \{Insufficient material\}' '^UNKNOWN COMMAND: \?' '^kibitz W: '; do
     grep -q -E "$want" "$work/session.linux64" || fail "the session output lacks a line matching $want"
 done
 grep -q 'Illegal move: e1e3' "$work/session-stderr.linux64" || fail "the session's stderr lacks the illegal-move report"
+
+echo "== protocol session, second version"
+# Lines that keep a search going are read by the search itself: "ping" sent right after "go" is
+# answered after the move whenever it arrives, so the output does not depend on the timing.
+playSession session2 '^move ' \
+    'xboard' 'protover 2' 'new' 'sd 6' 'time 99999999' 'otim 99999999' 'post' 'ping 1' \
+    'setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3' \
+    'go' '=ping 2' 'hint' 'bk' \
+    'force' 'undo' 'undo' 'usermove f1b5' 'a7a6' 'go' '=ping 3' 'remove' 'ping 4' \
+    'foo' 'e9e4' 'Ke2' \
+    'force' 'setboard 8/8/8/8/8/8/8/8 w - - 0 1' 'e2e4' \
+    'setboard 6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1' '=go' \
+    'force' 'setboard k7/8/2K5/8/8/8/8/7R w - - 0 1' '=go' \
+    'new' 'level 40 5 0' 'sd 5' '=e4' 'ping 5' \
+    'quit'
+for want in '^feature ping=1 setboard=1' '^pong 2$' '^ 6 ' '^Hint: [a-h][1-8][a-h][1-8]$' '^ no book move$' \
+    '^pong 4$' '^Error \(unknown command\): foo$' '^Illegal move: Ke2$' \
+    '^tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1$' '^Illegal move: e2e4$' \
+    '^ 1 100001 ' '^1-0 \{White mates\}' ' 100002 ' '^pong 5$'; do
+    grep -q -E "$want" "$work/session2.linux64" || fail "the second version's session lacks a line matching $want"
+done
+[[ -s $work/session2-stderr.linux64 ]] && fail "the second version's session wrote to standard error"
 
 # ---------------------------------------------------------------------------------------------
 echo "== unit and end-to-end tests on the 32-bit Linux build"

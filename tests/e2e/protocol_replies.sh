@@ -5,7 +5,7 @@ engine=${1:?usage: protocol_replies.sh ENGINE [PERFT BENCH]}
 source "$(dirname "$0")/session.bash"
 
 long=$(printf 'z%.0s' $(seq 300))
-run_session "xboard\nprotover 2\naccepted setboard\nnew\nrandom\nlevel 40 5 0\npost\nforce\nhard\neasy\nname Opponent\nrating 2000 1900\ncomputer\notim 500\ntime 500\nresult 1-0 {x}\nundo\nwhite\nblack\nping 1\n?\n${long}quit\nquit\nxboard\n"
+run_session "xboard\nprotover 1\naccepted setboard\nnew\nrandom\nlevel 40 5 0\npost\nforce\nhard\neasy\nname Opponent\nrating 2000 1900\ncomputer\notim 500\ntime 500\nresult 1-0 {x}\nundo\nwhite\nblack\nping 1\n?\n${long}quit\nquit\nxboard\n"
 feature='feature setboard=1 myname="Kestrove 5.2.1 RV" colors=0 done=1\n'
 expected="${feature}UNKNOWN COMMAND: white\n\nUNKNOWN COMMAND: black\n\nUNKNOWN COMMAND: ping 1\n\nUNKNOWN COMMAND: ?\n\n"
 # A line longer than the reader's buffer is reported once, cut short, whatever its tail holds.
@@ -19,8 +19,9 @@ run_session "xboard\n"
 expect_file out.txt "$feature" "feature line alone"
 [ "$status" -eq 0 ] || fail "exit status $status at end of input"
 
-# The feature line is the first thing printed, and only in reply to "xboard".
-run_session "protover 2\nxboard\n"
+# The feature line is the first thing printed, and only in reply to "xboard" (a "protover" below 2
+# keeps the classic dialect).
+run_session "protover 1\nxboard\n"
 expect_file out.txt "$feature" "protover is silent"
 
 finish_script

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Whole games through a real front end: xboard (headless, on a virtual X server) runs two games
-# at one minute plus one second a move, our engine as White against hoichess and as Black against
-# sjeng, both at once. Each game passes when its saved PGN holds a result and xboard's debug log
-# shows no illegal move, no rejected move, no error and no loss on time by our engine.
+# Whole games through a real front end: xboard (headless, on a virtual X server) runs three games
+# at once, our engine as White against hoichess and as Black against sjeng at one minute plus one
+# second a move, and as Black against fairymax at half a minute plus half a second a move (a
+# fractional increment). xboard speaks the second protocol version and pings the engine. Each game
+# passes when its saved PGN holds a result and xboard's debug log shows no illegal move, no
+# rejected move, no error, no loss on time by our engine and every ping answered in order.
 # Arguments: <engine path> <perft path> <bench path>; only the engine path is used.
 # The engine runs in a directory of its own; a kesbook.pgn at the top of the source tree is
 # copied there so that the engine plays from its book.
@@ -18,12 +20,13 @@ xboard=$(find_tool xboard)
 xvfb=$(find_tool xvfb-run)
 hoichess=$(find_tool hoichess)
 sjeng=$(find_tool sjeng)
+fairymax=$(find_tool fairymax)
 white_opponent=${hoichess:+$hoichess -x}
 black_opponent=$sjeng
 [ -n "$white_opponent" ] || white_opponent=$sjeng
 [ -n "$black_opponent" ] || black_opponent=$white_opponent
-if [ -z "$xboard" ] || [ -z "$xvfb" ] || [ -z "$white_opponent" ]; then
-  echo "xboard_match: needs xboard, xvfb-run and hoichess or sjeng"
+if [ -z "$xboard" ] || [ -z "$xvfb" ] || [ -z "$white_opponent" ] || [ -z "$fairymax" ]; then
+  echo "xboard_match: needs xboard, xvfb-run, fairymax and hoichess or sjeng"
   # A machine that is meant to have them (CI) must not pass by skipping.
   [ -n "${CI:-}" ] && exit 1
   echo "xboard_match: skipping"
@@ -37,33 +40,39 @@ if [ ! -x "$engine" ]; then
 fi
 
 work=$(mktemp -d /tmp/kestrove-xboard.XXXXXX)
-mkdir -p "$work/engine" "$work/bin" "$work/white-opponent" "$work/black-opponent"
+mkdir -p "$work/engine" "$work/bin" "$work/white-opponent" "$work/black-opponent" "$work/fairymax-opponent"
 # xboard splits its engine command at blanks, so it gets a link with a blank-free path.
 ln -s "$engine" "$work/bin/engine"
 if [ -f "$tree/kesbook.pgn" ]; then
   cp "$tree/kesbook.pgn" "$work/engine/"
 fi
 
-# One game: name, our colour, opponent command.
+# One game: name, our colour, opponent command, opponent directory, then the time control and
+# further xboard options.
 play() {
-  xboard_game "$work" "$1" "$2" "$work/bin/engine" "$work/engine" "$3" "$work/$2-opponent" \
-    -tc 1 -inc 1 -adjudicateDrawMoves 120
+  local name=$1 colour=$2 opponent=$3 directory=$4
+  shift 4
+  xboard_game "$work" "$name" "$colour" "$work/bin/engine" "$work/engine" "$opponent" "$work/$directory" \
+    -adjudicateDrawMoves 120 "$@"
 }
 export xboard work
 
-echo "xboard_match: $engine as White against $white_opponent, as Black against $black_opponent"
+echo "xboard_match: $engine as White against $white_opponent, as Black against $black_opponent and $fairymax"
 # xvfb-run is a POSIX shell script, which drops exported functions, so the functions travel
-# inside the command text.
+# inside the command text. fairymax 5.0b crashes in about half of its starts when it receives
+# "computer", which xboard sends in engine-engine games: an empty computer string avoids that.
 timeout -k 10 560 "$xvfb" -a bash -c "$(cat "$here/xboard/play_game.bash"; declare -f play)"'
-  play white-game white "$0" &
-  play black-game black "$1" &
-  wait' "$white_opponent" "$black_opponent"
+  play white-game white "$0" white-opponent -tc 1 -inc 1 &
+  play black-game black "$1" black-opponent -tc 1 -inc 1 &
+  play fairymax-game black "$2" fairymax-opponent -tc 0:30 -inc 0.5 -secondComputerString "" &
+  wait' "$white_opponent" "$black_opponent" "$fairymax"
 echo "xboard_match: xboard finished with status $?"
 
 status=0
-for colour in white black; do
-  name=$colour-game
-  echo "xboard_match: game with our engine as $colour ($work/$name.pgn)"
+for game in white-game:white black-game:black fairymax-game:black; do
+  name=${game%%:*}
+  colour=${game#*:}
+  echo "xboard_match: $name with our engine as $colour ($work/$name.pgn)"
   if ! python3 "$here/xboard/check_game.py" "$work/$name.pgn" "$work/$name.log" first "$colour" \
       "$work/$name.out"; then
     status=1

@@ -281,6 +281,59 @@ TEST_F(BookTest, LongGameKeepsItsFirst32PliesAndIsDroppedAfterThem) {
     EXPECT_EQ(book.bookGameSide[0], 2);
 }
 
+// After a take-back the book holds again the games that fit the moves that stand, also those a
+// move now taken back had dropped, within the plies the book keeps and only for a game from the
+// start position.
+TEST_F(BookTest, TakingMovesBackFollowsTheBookAgain) {
+    const char* const twoGames = "[White \"Kestrove\"]\n1.e4 e5 2.Nf3 Nc6 *\n[Black \"Kestrove\"]\n1.d4 Nf6 2.c4 *\n";
+    const char* const longGame =
+        "[White \"Kestrove\"]\n"
+        "1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 4.Ba4 Nf6 5.O-O Be7 6.Re1 b5 7.Bb3 d6 8.c3 O-O 9.h3 Nb8 10.d4 Nbd7 "
+        "11.Nbd2 Bb7 12.Bc2 Re8 13.Nf1 Bf8 14.Ng3 g6 15.a4 c5 16.d5 c4 17.Bg5 h6 *\n";
+    const std::string longLine =
+        "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8 h2h3 c6b8 d2d4 b8d7 "
+        "b1d2 c8b7 b3c2 f8e8 d2f1 e7f8 f1g3 g7g6 a2a4 c7c5 d4d5 c5c4";
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* fen;  // "" for a new game
+        std::string moves;
+        int takeBacks;
+        int white;  // games left for each side; -1 for a book that is off, whatever it holds
+        int black;
+        const char* next;  // the book's choice for the side to move afterwards, "" for none
+    };
+    const std::vector<Case> cases = {
+        {"back to a move the opponent left the book after", twoGames, "", "e2e4 c7c5", 1, 1, 0, ""},
+        {"back into the book for the engine's move", twoGames, "", "e2e4 c7c5 g1f3", 2, 1, 0, ""},
+        {"back to the start: every game again", twoGames, "", "e2e4 c7c5", 2, 1, 1, "e2e4"},
+        {"a line played out", twoGames, "", "d2d4 g8f6 c2c4 e7e6", 1, 0, 0, ""},
+        {"back before the end of a line", twoGames, "", "d2d4 g8f6 c2c4 e7e6", 2, 0, 1, ""},
+        {"dropped after its last kept ply, back to it", longGame, "", longLine + " g1h2", 1, 0, 0, ""},
+        {"back within its kept plies", longGame, "", longLine + " g1h2", 2, 1, 0, ""},
+        {"back to its last kept ply", longGame, "", longLine + " g1h2", 3, 1, 0, "d4d5"},
+        {"a set-up position stays out of the book", twoGames, StartPositionFen, "e2e4 c7c5", 2, -1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.file);
+        if (c.fen[0] != '\0') setUpGame(c.fen);
+        std::istringstream words(c.moves);
+        for (std::string m; words >> m;) playText(m.c_str());
+        for (int i = 0; i < c.takeBacks; ++i) ASSERT_EQ(takeBackGameMove(), 1);
+        EXPECT_EQ(book.bookInUse, c.white + c.black > 0 ? 1 : 0);
+        if (!book.bookInUse) continue;
+        EXPECT_EQ(book.bookGameCount[White], c.white);
+        EXPECT_EQ(book.bookGameCount[Black], c.black);
+        expectCountsConsistent();
+        if (book.bookGameCount[board.sideToMove] > 0) {
+            EXPECT_EQ(bookChoice(), c.next);
+        } else {
+            EXPECT_STREQ("", c.next);
+        }
+    }
+}
+
 TEST_F(BookTest, EachOfTwoLiveGamesIsChosen) {
     load("[White \"Kestrove\"]\n1.e4 e5 *\n"
          "[Black \"Kestrove\"]\n1.c4 c5 *\n"

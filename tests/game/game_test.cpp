@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,58 @@ TEST(GameEndTest, FiftyMoveClockSaturates) {
         EXPECT_GT(board.plyClock, 0);
     }
     EXPECT_EQ(plyIndexOf(board.plyClock), 45);
+}
+
+// A position given as text is the game's own, or follows from it by one or two legal moves, or
+// neither; en passant counts only where a capture could use it.
+TEST(GameMovesTest, MovesThatLeadToAPosition) {
+    struct Case {
+        const char* name;
+        const char* fen;  // the game's position; "" for the start
+        const char* target;
+        int count;
+        const char* moves;
+    };
+    const char* const afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const Case cases[] = {
+        {"the same position", "", StartPositionFen, 0, ""},
+        {"one move, en passant target written", "", afterE4, 1, "e2e4"},
+        {"one move, no capture could use the target", "", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+         1, "e2e4"},
+        {"two moves", "", "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", 2, "e2e4 c7c5"},
+        {"two moves, clocks written differently", "", "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 7 30", 2,
+         "e2e4 c7c5"},
+        {"three moves away", "", "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", -1, ""},
+        {"the other side to move", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", -1, ""},
+        {"castling rights differ", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Kkq - 0 1", -1, ""},
+        {"castling", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 1 1", 1, "e1g1"},
+        {"en passant that can be taken", "4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", 1,
+         "d7d5"},
+        {"en passant that can be taken, left out", "4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1",
+         "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 2", -1, ""},
+        {"an unplayable target", "", "8/8/8/8/8/8/8/8 w - - 0 1", -1, ""},
+    };
+    support::SettingsGuard guard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::setUp(c.fen);
+        const BoardState before = board;
+        Move moves[2] = {0, 0};
+        const int count = movesToPosition(c.target, moves);
+        EXPECT_EQ(count, c.count);
+        std::string played;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) played += ' ';
+            played += support::text(moves[i]);
+        }
+        EXPECT_EQ(played, c.moves);
+        EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0) << "the board changed";
+    }
+    // Nothing follows from a position the engine refused.
+    setUpGame("8/8/8/8/8/8/8/8 w - - 0 1");
+    Move moves[2];
+    EXPECT_EQ(movesToPosition(StartPositionFen, moves), -1);
+    setUpGame(StartPositionFen);
 }
 
 TEST(NewGameTest, ASetUpPositionSwitchesTheBookOff) {

@@ -113,6 +113,8 @@ TEST_F(MoveTextTest, GrammarCases) {
         EXPECT_EQ(printed.out, "");
         EXPECT_EQ(printed.err, "");
         EXPECT_EQ(status, legal ? TextLegal : c.played[0] == '-' ? TextNotAMove : TextIllegal);
+        // The grammar alone, as asked while the board is in the middle of a search.
+        EXPECT_EQ(isMoveText(c.text), c.played[0] == '-' ? 0 : 1);
         EXPECT_EQ(move, expected);
         // A lookup plays nothing.
         EXPECT_EQ(searchKey(), keyBefore);

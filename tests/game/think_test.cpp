@@ -46,6 +46,38 @@ TEST(TimeLimitTest, BudgetMovesToGoAndIncrement) {
     }
 }
 
+// A fixed time per move: both limits just below it, whatever the clock says; pondering keeps its
+// own unbounded budget.
+TEST(TimeLimitTest, FixedTimePerMove) {
+    struct Case {
+        int moveTimeMs;
+        std::uint64_t limit;
+        const char* what;
+    };
+    const Case cases[] = {
+        {3000, 2900, "seconds: a tenth of a second to spare"},
+        {500, 450, "under a second: a tenth of it to spare"},
+        {1, 1, "a millisecond"},
+        {0, 0, "nothing"},
+        {-20, 0, "less than nothing"},
+        {MaxMoveTimeMs, MaxMoveTimeMs - 100, "the largest setting"},
+    };
+    support::SettingsGuard guard;
+    settings.timeLeft = 100;  // a nearly empty clock plays no part
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TimeLimits limits = fixedMoveLimits(c.moveTimeMs);
+        EXPECT_EQ(limits.softMs, c.limit);
+        EXPECT_EQ(limits.hardMs, c.limit);
+        settings.moveTimeMs = c.moveTimeMs;
+        const TimeLimits game = gameClockLimits(0);
+        const TimeLimits clock = computeTimeLimits(settings.timeLeft, 0, 0, board.plyClock);
+        EXPECT_EQ(game.softMs, c.moveTimeMs > 0 ? c.limit : clock.softMs);
+        EXPECT_EQ(game.hardMs, c.moveTimeMs > 0 ? c.limit : clock.hardMs);
+        EXPECT_EQ(gameClockLimits(1).hardMs, 99999999ULL * 2);
+    }
+}
+
 class ChooseMoveTest : public testing::Test {
 protected:
     void SetUp() override { searchtest::freshState(); }

@@ -41,7 +41,7 @@ TEST_F(XboardTest, RepliesOnStandardOutput) {
     };
     const Case cases[] = {
         {"xboard\n", -1, "feature setboard=1 myname=\"Kestrove 5.2.1 RV\" colors=0 done=1\n"},
-        {"protover 2\n", -1, ""},
+        {"protover 1\n", -1, ""},
         {"white\n", -1, "UNKNOWN COMMAND: white\n\n"},
         {"black\n", -1, "UNKNOWN COMMAND: black\n\n"},
         {"ping 1\n", -1, "UNKNOWN COMMAND: ping 1\n\n"},

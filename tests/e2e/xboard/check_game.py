@@ -8,8 +8,10 @@ Usage: check_game.py GAME.pgn DEBUG.log ROLE COLOR [CONSOLE.txt]
 
 The game passes when the PGN holds a finished result, our engine did not lose on time or by
 forfeit, xboard saw no illegal move from it, it rejected none of the opponent's moves, it did not
-exit or fail to read or write, and it printed no error. Prints the game's figures, including the
-nodes per second from the engine's statistics lines; exits 0 on a pass and 1 otherwise.
+exit or fail to read or write, and it printed no error. When xboard pinged it, every "pong" must
+answer the "ping" of the same number after all earlier ones were answered, and only the last ping
+(sent as xboard quits) may go unanswered. Prints the game's figures, including the nodes per
+second from the engine's statistics lines; exits 0 on a pass and 1 otherwise.
 """
 
 import re
@@ -59,12 +61,24 @@ def judge(pgn, log_lines, role, color):
     label = "first" if role == "first" else "second"
     stats = []
     engine_moves = 0
+    pings = []
+    pongs = 0
     for raw in log_lines:
         line = raw.rstrip("\n")
         m = LOG_LINE.match(line)
         if m:
             direction, who, text = m.group(1), m.group(2).strip(), m.group(3)
-            if who != label or direction != "<":
+            if who != label:
+                continue
+            if direction == ">":
+                if text.startswith("ping "):
+                    pings.append(text[5:].strip())
+                continue
+            if text.startswith("pong "):
+                answered = text[5:].strip()
+                if pongs >= len(pings) or pings[pongs] != answered:
+                    faults.append("our engine answered %s with no ping %s waiting before it" % (text, answered))
+                pongs += 1
                 continue
             if text.startswith("Illegal move") or text.startswith("Error"):
                 faults.append("our engine printed: %s" % text)
@@ -95,6 +109,10 @@ def judge(pgn, log_lines, role, color):
     if engine_moves == 0:
         faults.append("our engine played no move")
     notes.append("our engine played %d moves" % engine_moves)
+    if pings:
+        if pongs < len(pings) - 1:
+            faults.append("our engine answered %d of %d pings" % (pongs, len(pings)))
+        notes.append("pings %d, pongs %d" % (len(pings), pongs))
     return faults, notes, stats
 
 

@@ -1,0 +1,395 @@
+// The command table of the second xboard dialect and what each command does. Commands are whole
+// words here, as the protocol's document has them; a line that is no command is read as a move.
+#include "protocol/xboard2.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/position.h"
+#include "game/book.h"
+#include "game/bookfile.h"
+#include "game/game.h"
+#include "game/movetext.h"
+#include "game/settings.h"
+#include "protocol/numbers.h"
+#include "protocol/xboard2_session.h"
+#include "protocol/xboard_output.h"
+
+Protocol2State xboard2;
+
+namespace {
+
+// Only what works is declared. sigint=0 and sigterm=0: the engine polls its input while it
+// searches and ends on "quit"; colors=0: it plays the side "go" gives it.
+constexpr const char* FeatureLine =
+    "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 "
+    "colors=0 variants=\"normal\" myname=\"Kestrove 5.2.1 RV\" done=1\n";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool endsWord(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+const char* skipBlanks(const char* text) {
+    while (isBlank(*text)) ++text;
+    return text;
+}
+
+// The line without its line end and trailing blanks.
+void trimEnd(char* line) {
+    std::size_t length = std::strlen(line);
+    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r' || isBlank(line[length - 1]))) {
+        line[--length] = '\0';
+    }
+}
+
+// ---- what the commands do ----
+
+void reportBookText(const char* text, int) { std::printf("# the book names no legal move with %s\n", text); }
+
+// Commands that give the engine a side to play end analysis mode first.
+void leaveAnalysis() {
+    xboard2.analysing = 0;
+    xboard2.analysisPending = 0;
+}
+
+// After the position changed: the reply the engine expected is gone, the game goes on, and an
+// analysis starts again on the new position.
+void positionChanged() {
+    xboard2.expectedReply = 0;
+    xboard2.gameEnded = 0;
+    if (xboard2.analysing) xboard2.analysisPending = 1;
+}
+
+int playMoveText(const char* text, const char* line) {
+    char buffer[Protocol2LineSize];
+    std::snprintf(buffer, sizeof buffer, "%s", text);
+    Move move = 0;
+    const int status = lookupTextMove(buffer, move);
+    if (status == TextLegal) {
+        const int code = playGameMove(move);
+        printResult(code);
+        positionChanged();
+        xboard2.gameEnded = code != GameGoesOn;
+    } else if (status == TextIllegal) {
+        std::printf("Illegal move: %s\n", text);
+    } else {
+        std::printf("Error (unknown command): %s\n", line);
+    }
+    return -1;
+}
+
+// "undo" takes back one move, "remove" two with the engine then playing the same side.
+void takeBackMoves(int count) {
+    if (takeBackGameMoves(count)) positionChanged();
+}
+
+// The book's moves for the position, one per line after a blank, and an empty line. Some text
+// always comes: xboard takes every line that starts with a blank for book text until one does not,
+// and would otherwise gather the next thinking lines into its book window.
+void printBookMoves() {
+    const int plyClock = live.kind != NoSearch ? live.rootPlyClock : board.plyClock;
+    const int ply = plyIndexOf(plyClock);
+    Move moves[BookGames];
+    int games[BookGames];
+    int distinct = 0;
+    for (int g = 0; book.bookInUse && ply < BookPlies && g < BookGames; ++g) {
+        if (book.bookGameSide[g] == NoEngineGame || book.bookMoves[g][ply] == 0) continue;
+        int k = 0;
+        while (k < distinct && moves[k] != book.bookMoves[g][ply]) ++k;
+        if (k == distinct) {
+            moves[distinct] = book.bookMoves[g][ply];
+            games[distinct++] = 0;
+        }
+        ++games[k];
+    }
+    if (distinct == 0) std::printf(" no book move\n");
+    for (int k = 0; k < distinct; ++k) {
+        char text[6];
+        std::printf(" %s %d %s\n", moveText(moves[k], text), games[k], games[k] == 1 ? "game" : "games");
+    }
+    std::printf("\n");
+}
+
+int onNothing(const char*, const char*) { return -1; }
+int onQuit(const char*, const char*) { return -2; }
+
+int onProtover(const char*, const char* line) {
+    if (asksForProtocol2(line)) std::fputs(FeatureLine, stdout);
+    return -1;
+}
+
+int onNew(const char*, const char*) {
+    startNewGame(engineBookFile(), reportBookText);
+    settings.engineSide = Black;
+    settings.maxDepth = GameSettings{}.maxDepth;
+    xboard2.ponderPending = 0;
+    positionChanged();
+    return -1;
+}
+
+// A position that follows from the game's by a move or two continues the game with them, so that
+// the game record and the history stay and a take-back can go back through them: front ends that
+// play some moves themselves (PyChess from its own book) pass them on as a set-up.
+int onSetboard(const char* args, const char*) {
+    Move moves[2];
+    const int count = movesToPosition(args, moves);
+    int code = GameGoesOn;
+    for (int i = 0; i < count; ++i) code = playGameMove(moves[i]);
+    if (count < 0 && !setUpGame(args)) std::printf("tellusererror Illegal position: %s\n", args);
+    printResult(code);
+    xboard2.ponderPending = 0;
+    positionChanged();
+    xboard2.gameEnded = code != GameGoesOn;
+    return -1;
+}
+
+int onForce(const char*, const char*) {
+    settings.engineSide = -1;
+    return -1;
+}
+
+int onGo(const char*, const char*) {
+    leaveAnalysis();
+    settings.engineSide = board.sideToMove;
+    xboard2.gameEnded = 0;
+    return -1;
+}
+
+int onPlayother(const char*, const char*) {
+    leaveAnalysis();
+    settings.engineSide = board.sideToMove ^ 1;
+    xboard2.gameEnded = 0;
+    xboard2.ponderPending = 1;
+    return -1;
+}
+
+// The obsolete colour commands name the side on move (front ends send them only then); the engine
+// takes the other one.
+int onWhite(const char*, const char*) {
+    leaveAnalysis();
+    settings.engineSide = Black;
+    return -1;
+}
+
+int onBlack(const char*, const char*) {
+    leaveAnalysis();
+    settings.engineSide = White;
+    return -1;
+}
+
+int onResult(const char*, const char*) {
+    settings.engineSide = -1;
+    return -1;
+}
+
+// "level MOVES BASE INCREMENT": BASE is minutes or minutes:seconds and may carry more text, which
+// is skipped; the increment is in seconds and may have a fraction. The clock itself comes with
+// every "time".
+int onLevel(const char* args, const char*) {
+    const char* text = args;
+    int moves = 0;
+    if (!readInteger(text, -MaxMovesPerControl, MaxMovesPerControl, moves)) return -1;
+    settings.movesPerControl = moves;
+    settings.moveTimeMs = 0;
+    text = skipBlanks(text);
+    if (*text == '\0') return -1;
+    while (!endsWord(*text)) ++text;
+    int increment = 0;
+    if (readSecondsAsMs(text, -MaxIncrementMs, MaxIncrementMs, increment)) settings.incrementMs = increment;
+    return -1;
+}
+
+int onSt(const char* args, const char*) {
+    const char* text = args;
+    int ms = 0;
+    if (readSecondsAsMs(text, 0, MaxMoveTimeMs, ms)) settings.moveTimeMs = ms;
+    return -1;
+}
+
+int onSd(const char* args, const char*) {
+    const char* text = args;
+    readInteger(text, -MaxDepthSetting, MaxDepthSetting, settings.maxDepth);
+    return -1;
+}
+
+int onTime(const char* args, const char*) {
+    const char* text = args;
+    readInteger(text, -MaxClockCs, MaxClockCs, settings.timeLeft);
+    return -1;
+}
+
+int onUsermove(const char* args, const char* line) { return playMoveText(args, line); }
+
+int onPing(const char* args, const char*) {
+    std::printf("pong %s\n", args);
+    return -1;
+}
+
+int onHint(const char*, const char*) {
+    const Move move = hintMove();
+    char text[6];
+    if (move != 0) std::printf("Hint: %s\n", moveText(move, text));
+    return -1;
+}
+
+int onBk(const char*, const char*) {
+    printBookMoves();
+    return -1;
+}
+
+int onUndo(const char*, const char*) {
+    takeBackMoves(1);
+    return -1;
+}
+
+int onRemove(const char*, const char*) {
+    takeBackMoves(2);
+    xboard2.ponderPending = 1;
+    return -1;
+}
+
+// Pondering starts after the engine's next move, not on the opponent's move it waits for now: a
+// new game's first move is never pondered on.
+int onHard(const char*, const char*) {
+    settings.ponderEnabled = 1;
+    return -1;
+}
+
+int onEasy(const char*, const char*) {
+    settings.ponderEnabled = 0;
+    return -1;
+}
+
+int onPost(const char*, const char*) {
+    settings.postEnabled = 1;
+    return -1;
+}
+
+int onNopost(const char*, const char*) {
+    settings.postEnabled = 0;
+    return -1;
+}
+
+int onAnalyze(const char*, const char*) {
+    xboard2.analysing = 1;
+    xboard2.analysisPending = 1;
+    settings.engineSide = -1;
+    return -1;
+}
+
+int onExit(const char*, const char*) {
+    if (xboard2.analysing) {
+        leaveAnalysis();
+        settings.engineSide = -1;
+    }
+    return -1;
+}
+
+int onStatus(const char*, const char*) {
+    if (xboard2.analysing) printSearchStatus();
+    return -1;
+}
+
+using Handler = int (*)(const char* args, const char* line);
+
+struct Command2 {
+    const char* name;
+    Handler run;
+    // What the line does to a search running when it arrives: the engine's own, a ponder search,
+    // an analysis.
+    LineEffect duringOwnMove;
+    LineEffect duringPonder;
+    LineEffect duringAnalysis;
+};
+
+constexpr LineEffect K = KeepSearching;
+constexpr LineEffect M = MoveNow;
+constexpr LineEffect S = StopSearch;
+
+// Lines that change the position or the engine's part end every search (the engine's own without
+// a move); "?" makes the engine move now; the rest wait for the engine's move, or are answered at
+// once while it ponders or analyses.
+constexpr Command2 commands[] = {
+    {"xboard", onNothing, K, K, K},       {"protover", onProtover, K, K, K},
+    {"accepted", onNothing, K, K, K},     {"rejected", onNothing, K, K, K},
+    {"new", onNew, S, S, S},              {"quit", onQuit, S, S, S},
+    {"random", onNothing, K, K, K},       {"force", onForce, S, S, S},
+    {"go", onGo, S, S, S},                {"playother", onPlayother, S, S, S},
+    {"white", onWhite, S, S, S},          {"black", onBlack, S, S, S},
+    {"level", onLevel, K, K, K},          {"st", onSt, K, K, K},
+    {"sd", onSd, K, K, K},                {"time", onTime, K, K, K},
+    {"otim", onNothing, K, K, K},         {"usermove", onUsermove, K, S, S},
+    {"?", onNothing, M, K, K},            {"ping", onPing, K, K, K},
+    {"draw", onNothing, K, K, K},         {"result", onResult, S, S, S},
+    {"setboard", onSetboard, S, S, S},    {"hint", onHint, K, K, K},
+    {"bk", onBk, K, K, K},                {"undo", onUndo, S, S, S},
+    {"remove", onRemove, S, S, S},        {"hard", onHard, K, K, K},
+    {"easy", onEasy, K, S, K},            {"post", onPost, K, K, K},
+    {"nopost", onNopost, K, K, K},        {"analyze", onAnalyze, S, S, S},
+    {"exit", onExit, K, K, S},            {".", onStatus, K, K, K},
+    {"name", onNothing, K, K, K},         {"rating", onNothing, K, K, K},
+    {"ics", onNothing, K, K, K},          {"computer", onNothing, K, K, K},
+    {"cores", onNothing, K, K, K},        {"memory", onNothing, K, K, K},
+    {"egtpath", onNothing, K, K, K},      {"option", onNothing, K, K, K},
+};
+
+// The command a line starts with, and where its arguments begin; null for no command.
+const Command2* commandOf(const char* line, const char*& args) {
+    const char* word = skipBlanks(line);
+    std::size_t length = 0;
+    while (!endsWord(word[length])) ++length;
+    for (const Command2& command : commands) {
+        if (std::strlen(command.name) == length && std::strncmp(word, command.name, length) == 0) {
+            args = skipBlanks(word + length);
+            return &command;
+        }
+    }
+    args = word;
+    return nullptr;
+}
+
+}  // namespace
+
+int asksForProtocol2(const char* line) {
+    const char* text = skipBlanks(line);
+    if (std::strncmp(text, "protover", 8) != 0 || !isBlank(text[8])) return 0;
+    text += 8;
+    int version = 0;
+    return readInteger(text, 0, 1 << 16, version) && version >= 2 ? 1 : 0;
+}
+
+int protocol2Chosen() { return xboard2.chosen; }
+
+void enterProtocol2() {
+    xboard2 = Protocol2State{};
+    xboard2.chosen = 1;
+    pendingLines.first = 0;
+    pendingLines.count = 0;
+    pendingLines.endOfInput = 0;
+    live = LiveSearch{};
+    std::fputs(FeatureLine, stdout);
+}
+
+LineEffect effectDuring(SearchKind kind, const char* line) {
+    const char* args = nullptr;
+    const Command2* command = commandOf(line, args);
+    if (command == nullptr) {
+        // A move changes the position the engine ponders or analyses; anything else is answered.
+        if (kind == OwnMoveSearch || !isMoveText(args)) return KeepSearching;
+        return StopSearch;
+    }
+    switch (kind) {
+        case OwnMoveSearch: return command->duringOwnMove;
+        case PonderSearch: return command->duringPonder;
+        case AnalysisSearch: return command->duringAnalysis;
+        default: return KeepSearching;
+    }
+}
+
+int executeProtocol2(char* line) {
+    trimEnd(line);
+    const char* args = nullptr;
+    const Command2* command = commandOf(line, args);
+    if (command != nullptr) return command->run(args, line);
+    if (*args == '\0') return -1;  // an empty line
+    return playMoveText(args, line);
+}

@@ -1,0 +1,21 @@
+// The second version of the xboard protocol, which a front end chooses by sending "protover" with
+// a number of 2 or more: the feature line, "move" lines, ping, analysis, hints, take-backs and the
+// texts of the protocol's own document.
+#pragma once
+
+// 1 when the text is "protover N" with N of 2 or more.
+int asksForProtocol2(const char* line);
+
+// 1 once the front end has chosen the second version.
+int protocol2Chosen();
+
+// Switches to the second version from here on: a fresh dialect state, and the feature line.
+void enterProtocol2();
+
+// Executes one line of the second version (line end included or not). Returns -2 for "quit",
+// else -1.
+int executeProtocol2(char* line);
+
+// The session from here on, until "quit" or the end of input, reading the input itself; returns
+// the exit status.
+int runProtocol2();

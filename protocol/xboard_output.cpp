@@ -1,0 +1,26 @@
+#include "protocol/xboard_output.h"
+
+#include <cstdio>
+
+#include "game/game.h"
+#include "game/movetext.h"
+#include "search/search.h"
+
+void printResult(int code) {
+    const char* text = resultText(code);
+    if (text != nullptr) std::printf("%s\n", text);
+}
+
+void printThinkingLine(const IterationReport& report, int score) {
+    char line[MaxSearchPly * 6 + 1];
+    std::printf("%2d %5d %6d %9llu  %s\n", report.depth, score, report.elapsedMs / 10,
+                static_cast<unsigned long long>(report.nodes), lineText(report.pv, report.pvLength, line, sizeof line));
+}
+
+void printStatistics(const ThinkResult& result) {
+    const unsigned long long nodes = result.nodes + result.quiescenceNodes;
+    std::printf("\nkibitz W: %d Nodes: %llu QNodes: %llu Evals: %d cs: %d knps: %llu\n", result.score,
+                static_cast<unsigned long long>(result.nodes), static_cast<unsigned long long>(result.quiescenceNodes),
+                static_cast<int>(result.evals), result.elapsedMs / 10,
+                nodes / static_cast<unsigned long long>(result.elapsedMs + 1));
+}

@@ -1,0 +1,483 @@
+// The second xboard dialect: its replies and settings one line at a time, and whole sessions read
+// from a pipe in place of standard input, where the searches meet the lines that arrive while they
+// run. The searches poll their input every 65536 nodes, so with all input sent at once a session
+// runs the same way every time.
+#include "protocol/xboard2.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/book.h"
+#include "platform/platform.h"
+#include "protocol/xboard.h"
+#include "protocol/xboard2_session.h"
+#include "search/score.h"
+#include "tests/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Features =
+    "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 "
+    "variants=\"normal\" myname=\"Kestrove 5.2.1 RV\" done=1\n";
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+const std::regex thinkingLine(R"( ?(\d+) +(-?\d+) +\d+ +\d+  (([a-h][1-8][a-h][1-8][qrbn]? )+))");
+
+struct Thinking {
+    int depth;
+    int score;
+    std::string line;
+};
+
+Thinking thinkingOf(const std::string& text) {
+    std::smatch m;
+    if (!std::regex_match(text, m, thinkingLine)) return Thinking{-1, 0, ""};
+    return Thinking{std::stoi(m[1]), std::stoi(m[2]), m[3]};
+}
+
+// Each test runs in a directory of its own (so "new" finds the book a test writes, or none), in
+// the second dialect, from a new game with the engine's start-up settings.
+class Protocol2Test : public testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device seed;
+        dir = fs::temp_directory_path() / ("kestrove-p2-" + std::to_string(seed()));
+        fs::create_directories(dir);
+        home = fs::current_path();
+        fs::current_path(dir);
+        const std::string features = support::captured([] { enterProtocol2(); }).out;
+        EXPECT_EQ(features, Features);
+        run("new");
+    }
+    void TearDown() override {
+        xboard2 = Protocol2State{};
+        setUpGame(StartPositionFen);
+        fs::current_path(home);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    // One line executed; what it printed on standard output (standard error must stay silent).
+    static std::string run(const std::string& line) {
+        char buffer[Protocol2LineSize];
+        std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
+        const support::Output printed = support::captured([&] { executeProtocol2(buffer); });
+        EXPECT_EQ(printed.err, "") << line;
+        return printed.out;
+    }
+
+    // A whole session: the input goes into a pipe that stands for standard input and is closed, and
+    // the dialect's loop runs until "quit" or the end of the input. Returns standard output.
+    static std::string session(const std::string& input) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        const int savedInput = dup(STDIN_FILENO);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        close(ends[1]);
+        const support::Output printed = support::captured([] { runProtocol2(); });
+        char rest[256];
+        while (readInputLine(rest, sizeof rest) != 0) {
+        }
+        dup2(savedInput, STDIN_FILENO);
+        close(savedInput);
+        EXPECT_EQ(printed.err, "");
+        return printed.out;
+    }
+
+    static void writeBook(const std::string& content) {
+        std::ofstream file("kesbook.pgn", std::ios::binary);
+        file << content;
+    }
+
+    support::SettingsGuard guard;
+    fs::path dir;
+    fs::path home;
+};
+
+TEST_F(Protocol2Test, RepliesToSingleLines) {
+    struct Case {
+        const char* line;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"protover 2", Features},
+        {"protover 3", Features},
+        {"protover 1", ""},
+        {"xboard", ""},
+        {"accepted ping", ""},
+        {"rejected playother", ""},
+        {"ping 12", "pong 12\n"},
+        {"ping 3\r\n", "pong 3\n"},
+        {"  ping 4  ", "pong 4\n"},
+        {"foo bar", "Error (unknown command): foo bar\n"},
+        {"leve 40 5 0", "Error (unknown command): leve 40 5 0\n"},
+        {"pingx 1", "Error (unknown command): pingx 1\n"},
+        {"edit", "Error (unknown command): edit\n"},
+        {"e7e5", "Illegal move: e7e5\n"},
+        {"O-O", "Illegal move: O-O\n"},
+        {"usermove e2e5", "Illegal move: e2e5\n"},
+        {"usermove", "Error (unknown command): usermove\n"},
+        {"", ""},
+        {"\n", ""},
+        {"?", ""},
+        {"draw", ""},
+        {".", ""},
+        {"exit", ""},
+        {"random", ""},
+        {"computer", ""},
+        {"name Somebody Else", ""},
+        {"rating 2100 1900", ""},
+        {"ics -", ""},
+        {"cores 1", ""},
+        {"memory 64", ""},
+        {"egtpath syzygy /tmp", ""},
+        {"option Foo=1", ""},
+        {"otim 500", ""},
+        {"result 1-0 {White mates}", ""},
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.line), c.out) << c.line;
+    char quit[] = "quit\n";
+    EXPECT_EQ(executeProtocol2(quit), -2);
+}
+
+TEST_F(Protocol2Test, MovesArePlayedAndGameEndsAnnounced) {
+    EXPECT_EQ(run("force"), "");
+    EXPECT_EQ(run("usermove f2f3"), "");
+    EXPECT_EQ(run("e5"), "");
+    EXPECT_EQ(run("g4"), "");
+    EXPECT_EQ(run("Qh4"), "0-1 {Black mates}\n");
+    EXPECT_EQ(xboard2.gameEnded, 1);
+    EXPECT_EQ(run("undo"), "");
+    EXPECT_EQ(xboard2.gameEnded, 0);
+    EXPECT_EQ(run("d8h4"), "0-1 {Black mates}\n");
+}
+
+TEST_F(Protocol2Test, SettingsAreParsed) {
+    struct Case {
+        const char* line;
+        int* setting;
+        int before;
+        int after;
+    };
+    const Case cases[] = {
+        {"level 40 5 0", &settings.movesPerControl, 0, 40},
+        {"level 40 5 0", &settings.incrementMs, 7000, 0},
+        {"level 0 2 12", &settings.incrementMs, 0, 12000},
+        {"level 0 0:20 0.2", &settings.incrementMs, 0, 200},
+        {"level 40 0:30 0", &settings.movesPerControl, 0, 40},
+        {"level 40 0:30 0", &settings.incrementMs, 500, 0},
+        {"level 0 1 1.25", &settings.incrementMs, 0, 1250},
+        {"level 0 1 .5", &settings.incrementMs, 0, 500},
+        {"level 0 1 0.12345", &settings.incrementMs, 0, 123},
+        {"level 40 25+5 0", &settings.incrementMs, 300, 0},
+        {"level 0 5", &settings.incrementMs, 300, 300},
+        {"level 0 5 x", &settings.incrementMs, 300, 300},
+        {"level", &settings.movesPerControl, 9, 9},
+        {"level 0 1 99999999999", &settings.incrementMs, 0, MaxIncrementMs},
+        {"level 0 1 -99999999999.5", &settings.incrementMs, 0, -MaxIncrementMs},
+        {"level 99999999999999999999 1 0", &settings.movesPerControl, 0, MaxMovesPerControl},
+        {"level 0 1 1", &settings.moveTimeMs, 5000, 0},
+        {"st 30", &settings.moveTimeMs, 0, 30000},
+        {"st 0.5", &settings.moveTimeMs, 0, 500},
+        {"st 120000", &settings.moveTimeMs, 0, 120000000},
+        {"st 9999999999999", &settings.moveTimeMs, 0, MaxMoveTimeMs},
+        {"st -3", &settings.moveTimeMs, 1000, 0},
+        {"st", &settings.moveTimeMs, 1000, 1000},
+        {"sd 6", &settings.maxDepth, 32, 6},
+        {"sd", &settings.maxDepth, 32, 32},
+        {"sd 4294967302", &settings.maxDepth, 32, MaxDepthSetting},
+        {"new", &settings.maxDepth, 6, 32},
+        {"time 4500", &settings.timeLeft, 30000, 4500},
+        {"time 99999999999", &settings.timeLeft, 30000, MaxClockCs},
+        {"time -2147483649", &settings.timeLeft, 30000, -MaxClockCs},
+        {"otim 4500", &settings.timeLeft, 30000, 30000},
+        {"hard", &settings.ponderEnabled, 0, 1},
+        {"easy", &settings.ponderEnabled, 1, 0},
+        {"nopost", &settings.postEnabled, 1, 0},
+        {"post", &settings.postEnabled, 0, 1},
+        {"force", &settings.engineSide, Black, -1},
+        {"go", &settings.engineSide, -1, White},
+        {"playother", &settings.engineSide, -1, Black},
+        {"white", &settings.engineSide, White, Black},
+        {"black", &settings.engineSide, Black, White},
+        {"result 1/2-1/2 {Draw}", &settings.engineSide, White, -1},
+        {"analyze", &settings.engineSide, Black, -1},
+        {"analyze", &xboard2.analysing, 0, 1},
+        {"exit", &xboard2.analysing, 1, 0},
+        {"go", &xboard2.analysing, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        *c.setting = c.before;
+        EXPECT_EQ(run(c.line), "");
+        EXPECT_EQ(*c.setting, c.after);
+    }
+}
+
+// "undo" takes back one move and "remove" two; neither goes past the start of the game or a
+// set-up position, and "remove" takes back nothing when two moves are not there.
+TEST_F(Protocol2Test, TakeBacksInBothDialects) {
+    struct Case {
+        const char* fen;  // "" for a new game
+        const char* moves;
+        const char* command;
+        int pliesLeft;
+    };
+    const Case cases[] = {
+        {"", "e2e4 e7e5 g1f3", "undo", 2},
+        {"", "e2e4 e7e5 g1f3", "remove", 1},
+        {"", "e2e4", "remove", 1},
+        {"", "e2e4", "undo", 0},
+        {"", "", "undo", 0},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4 e8d7", "remove", 0},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", "undo", 0},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "", "undo", 0},
+    };
+    for (int dialect = 1; dialect <= 2; ++dialect) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(dialect == 1 ? "classic: " : "protocol 2: ") + c.fen + " " + c.moves + " " + c.command);
+            support::setUp(c.fen);
+            std::vector<std::uint64_t> keys{searchKey()};
+            std::istringstream words(c.moves);
+            for (std::string m; words >> m;) {
+                playGameMove(support::moveByText(m));
+                keys.push_back(searchKey());
+            }
+            std::string out;
+            if (dialect == 1) {
+                char line[32];
+                std::snprintf(line, sizeof line, "%s\n", c.command);
+                out = support::captured([&] { executeCommand(line); }).out;
+            } else {
+                out = run(c.command);
+            }
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(game.length, c.pliesLeft);
+            EXPECT_EQ(searchKey(), keys[c.pliesLeft]);
+        }
+    }
+}
+
+// After a take-back the engine plays on from the earlier position: it answers the new move with
+// a move that is legal there.
+TEST_F(Protocol2Test, TakeBackThenPlayOn) {
+    const std::string out = session("sd 3\ne2e4\nremove\nd2d4\nquit\n");
+    const std::vector<std::string> lines = linesOf(out);
+    std::vector<std::string> moves;
+    for (const std::string& l : lines) {
+        if (l.rfind("move ", 0) == 0) moves.push_back(l.substr(5));
+    }
+    ASSERT_EQ(moves.size(), 2u) << out;
+    // The second reply is legal after 1. d4 alone.
+    support::setUp("");
+    playGameMove(support::moveByText("d2d4"));
+    EXPECT_NE(support::moveByText(moves[1]), 0) << moves[1];
+}
+
+TEST_F(Protocol2Test, MateScoresCountMoves) {
+    struct Case {
+        int score;
+        int shown;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {-250, -250},
+        {MateScore - MaxMatePly - 1, MateScore - MaxMatePly - 1},
+        {matingAt(0), 100001},   // mate with the next move
+        {matingAt(2), 100002},   // mate in two moves: three plies
+        {matingAt(4), 100003},
+        {matedAt(2), -100001},   // mated after the opponent's next move
+        {matedAt(4), -100002},
+        {-matingAt(0), -100001},  // a ponder search's mate, seen from the engine's side
+    };
+    for (const Case& c : cases) EXPECT_EQ(protocol2Score(c.score), c.shown) << c.score;
+
+    // Mate in two for White (1. Kb6 Kb8 2. Rh8), from the engine's own search.
+    const std::string out = session("setboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nsd 5\ngo\nquit\n");
+    std::vector<int> scores;
+    for (const std::string& l : linesOf(out)) {
+        const Thinking t = thinkingOf(l);
+        if (t.depth > 0) scores.push_back(t.score);
+    }
+    ASSERT_FALSE(scores.empty()) << out;
+    EXPECT_EQ(scores.back(), 100002) << out;
+}
+
+// "ping" is answered once all the lines before it are done: after the engine's move when it came
+// while the engine was to move, at once while it ponders.
+TEST_F(Protocol2Test, PongComesAfterEverythingBeforeIt) {
+    struct Case {
+        const char* name;
+        const char* input;
+        std::vector<std::string> order;  // lines in the order they must come (prefixes)
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"after the engine's move", "sd 3\ne2e4\nping 1\nquit\n", {"move ", "pong 1"}, {}},
+        {"while the engine thinks; ? moves at once", "sd 40\nlevel 0 60 0\ntime 100000\ne2e4\nping 1\n?\nping 2\nquit\n",
+         {"move ", "pong 1", "pong 2"}, {}},
+        {"force ends the engine's search without a move", "sd 40\ntime 100000\ne2e4\nforce\nping 5\nquit\n", {"pong 5"},
+         {"move "}},
+        {"after new is done", "force\ne2e4\nnew\nping 9\nquit\n", {"pong 9"}, {"move "}},
+        // "?" ends the engine's search and is the last line it reads; the ponder search after the
+        // move reads the rest.
+        {"while pondering: at once", "sd 30\ntime 100000\nhard\ne2e4\n?\nping 3\nquit\n", {"move ", " 1 ", "pong 3"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("new");
+        settings.ponderEnabled = 0;
+        settings.timeLeft = 30000;
+        const std::string out = session(c.input);
+        const std::vector<std::string> lines = linesOf(out);
+        std::size_t at = 0;
+        for (const std::string& expected : c.order) {
+            while (at < lines.size() && lines[at].rfind(expected, 0) != 0) ++at;
+            EXPECT_LT(at, lines.size()) << "no \"" << expected << "\" in its place:\n" << out;
+            ++at;
+        }
+        for (const std::string& unwanted : c.absent) {
+            for (const std::string& l : lines) EXPECT_NE(l.rfind(unwanted, 0), 0u) << out;
+        }
+    }
+}
+
+// Pondering thinking lines show the engine's side's score: the opposite of the score of the
+// opponent, whose move the ponder search looks for.
+TEST_F(Protocol2Test, PonderLinesScoreForTheEngine) {
+    const char* const fen = "4k3/8/8/8/8/8/3QQ3/4K3 b - - 0 1";  // Black, the engine, is far behind
+    const std::string out = session(std::string("setboard ") + fen + "\nsd 4\nhard\ngo\n?\nquit\n");
+    const std::vector<std::string> lines = linesOf(out);
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("move ", 0) != 0) ++at;
+    ASSERT_LT(at, lines.size()) << out;
+    int own = 0;
+    int pondered = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Thinking t = thinkingOf(lines[i]);
+        if (t.depth < 1) continue;
+        EXPECT_LT(t.score, -500) << lines[i];
+        (i < at ? own : pondered) += 1;
+    }
+    EXPECT_GT(own, 0) << out;
+    EXPECT_GT(pondered, 0) << out;
+}
+
+// Analysis: thinking lines for the position, a status line on "." for the iteration in progress, a
+// new search for each new position, nothing after "exit", and never a move.
+TEST_F(Protocol2Test, AnalysisFollowsThePosition) {
+    const std::string out = session("post\nanalyze\n.\ne2e4\n.\nundo\nexit\nping 1\nquit\n");
+    const std::vector<std::string> lines = linesOf(out);
+    int part = 0;  // 0 the start position, 1 after 1. e4, 2 after the undo
+    int lastDepth[3] = {0, 0, 0};
+    int stats = 0;
+    bool ponged = false;
+    for (const std::string& l : lines) {
+        EXPECT_NE(l.rfind("move ", 0), 0u) << "a move in analysis mode";
+        if (l.rfind("pong 1", 0) == 0) {
+            ponged = true;
+            continue;
+        }
+        EXPECT_FALSE(ponged) << "output after exit: " << l;
+        std::smatch m;
+        if (std::regex_match(l, m, std::regex(R"(stat01: (\d+) (\d+) (\d+) (\d+) (\d+) ([a-h][1-8][a-h][1-8]))"))) {
+            ++stats;
+            EXPECT_EQ(std::stoi(m[5]), 20) << l;  // both positions have twenty moves
+            EXPECT_LT(std::stoi(m[4]), 20) << l;
+            EXPECT_EQ(std::stoi(m[3]), lastDepth[part] + 1) << "the iteration in progress: " << l;
+            continue;
+        }
+        const Thinking t = thinkingOf(l);
+        ASSERT_GT(t.depth, 0) << l;
+        if (t.depth <= lastDepth[part]) ++part;  // a new search starts at depth 1
+        ASSERT_LT(part, 3) << out;
+        EXPECT_EQ(t.depth, lastDepth[part] + 1) << l;
+        lastDepth[part] = t.depth;
+        // Each line starts with a move of the side to move in its position.
+        const char first = t.line[1];
+        EXPECT_EQ(part == 1 ? first >= '5' : first <= '4', true) << l;
+    }
+    EXPECT_EQ(part, 2) << out;
+    EXPECT_EQ(stats, 2) << out;
+    EXPECT_TRUE(ponged) << out;
+}
+
+// A hint comes from the reply the engine expects, from the book, or from a short search; "bk"
+// lists the book's moves for the position.
+TEST_F(Protocol2Test, HintsAndBookMoves) {
+    writeBook("[White \"Kestrove\"]\n1.e4 e5 2.Nf3 *\n[White \"Kestrove\"]\n1.e4 c5 *\n[Black \"Kestrove\"]\n1.d4 d5 *\n");
+    run("new");
+    EXPECT_EQ(run("bk"), " e2e4 2 games\n d2d4 1 game\n\n");
+    EXPECT_EQ(run("hint"), "Hint: e2e4\n");
+    run("force");
+    run("e2e4");
+    EXPECT_EQ(run("bk"), " e7e5 1 game\n c7c5 1 game\n\n");
+    run("d7d6");
+    EXPECT_EQ(run("bk"), " no book move\n\n");
+    // Out of the book: a short search suggests a legal move.
+    std::smatch m;
+    const std::string searched = run("hint");
+    ASSERT_TRUE(std::regex_match(searched, m, std::regex("Hint: ([a-h][1-8][a-h][1-8])\n"))) << searched;
+    EXPECT_NE(support::moveByText(m[1]), 0);
+    // After the engine's move, the reply its line expected.
+    const std::string out = session("sd 4\ngo\nhint\nquit\n");
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(out, line, std::regex(R"(\n 4 +-?\d+ +\d+ +\d+  [a-h1-8]{4} ([a-h1-8]{4}) )"))) << out;
+    EXPECT_NE(out.find("Hint: " + line[1].str()), std::string::npos) << out;
+    // No legal move, no hint.
+    run("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(run("hint"), "");
+    EXPECT_EQ(run("bk"), " no book move\n\n");
+}
+
+// A set-up that follows from the game by a move or two continues the game, and a take-back goes
+// back through those moves; any other set-up starts afresh.
+TEST_F(Protocol2Test, SetUpsThatContinueTheGame) {
+    run("force");
+    run("e2e4");
+    const std::uint64_t afterE4 = searchKey();
+    EXPECT_EQ(run("setboard rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"), "");
+    EXPECT_EQ(game.length, 2);
+    EXPECT_EQ(run("setboard rnbqkbnr/pp2pppp/3p4/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3"), "");
+    EXPECT_EQ(game.length, 4);
+    EXPECT_EQ(game.fromStart, 1);
+    run("undo");
+    run("undo");
+    run("undo");
+    EXPECT_EQ(searchKey(), afterE4);
+    EXPECT_EQ(run("setboard 6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1"), "");
+    EXPECT_EQ(game.length, 0);
+    EXPECT_EQ(run("setboard 3Q2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 1 1"), "1-0 {White mates}\n");
+    EXPECT_EQ(game.length, 1);
+}
+
+// A set-up the engine cannot play is refused in a form front ends show or pass over (the text
+// holds the position); moves are then illegal and the engine does not think.
+TEST_F(Protocol2Test, UnplayableSetUp) {
+    EXPECT_EQ(run("setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1"),
+              "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K2r b - - 0 1\n");
+    EXPECT_EQ(run("Kf7"), "Illegal move: Kf7\n");
+    EXPECT_EQ(session("go\nping 1\nquit\n"), "pong 1\n");
+}
+
+}  // namespace
