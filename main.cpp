@@ -4,18 +4,10 @@
 #include <cstdio>
 
 #include "game/bookfile.h"
-#include "platform/platform.h"
 #include "protocol/options.h"
+#include "protocol/session.h"
 #include "protocol/startup.h"
-#include "protocol/uci.h"
-#include "protocol/xboard.h"
 #include "search/hashtable.h"
-
-namespace {
-
-constexpr int FirstLineSize = 255;
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // Before anything else, so that --help and a mistyped option answer at once, without input.
@@ -39,8 +31,5 @@ int main(int argc, char** argv) {
     // Standard output belongs to the front end; the choice is news only when it is not the
     // working directory's book, which the engine has always read.
     if (book == BookGiven || book == BookInstalled) std::fprintf(stderr, "%s: book %s\n", name, engineBookFile());
-    char firstLine[FirstLineSize];
-    if (!readInputLine(firstLine, FirstLineSize)) return 0;
-    if (asksForUci(firstLine)) return runUci(firstLine);
-    return runXboard(options, firstLine);
+    return runSession(options);
 }

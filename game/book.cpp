@@ -14,7 +14,18 @@
 #include "moves/setup.h"
 #include "search/search.h"
 
-OpeningBook book;
+namespace {
+
+// An empty book: no game slot holds a game, so the counts of zero are right before any load.
+constexpr OpeningBook emptyBook() {
+    OpeningBook empty{};
+    for (int& side : empty.bookGameSide) side = NoEngineGame;
+    return empty;
+}
+
+}  // namespace
+
+OpeningBook book = emptyBook();
 
 namespace {
 

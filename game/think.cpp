@@ -108,8 +108,3 @@ ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook re
     return request;
 }
 
-int think(int pondering, StopPoll stopPoll, IterationHook report, void* context, ThinkResult& result) {
-    if (!chooseMove(gameThinkRequest(pondering, stopPoll, report, context), result)) return -1;
-    if (pondering) return -1;
-    return playGameMove(result.move);
-}

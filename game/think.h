@@ -44,8 +44,3 @@ TimeLimits gameClockLimits(int pondering);
 // The request think makes: the game's limits and depth, the book, and the caller's hooks.
 ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook report, void* context);
 
-// The driver of the xboard dialects. pondering 0: choose a move with the game's settings and play
-// it as a game move; returns the game-move code, or -1 when the side to move has no legal move.
-// pondering 1: search the position for the side to move until input arrives; plays nothing and
-// returns -1. The hooks come from the caller; result describes the search.
-int think(int pondering, StopPoll stopPoll, IterationHook report, void* context, ThinkResult& result);

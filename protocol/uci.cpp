@@ -32,7 +32,12 @@ constexpr int LineSize = GameLineTextSize + 2;  // line end and zero
 constexpr int QueueSize = 4 * LineSize;
 // The tables never get smaller than their default size (two tables of 2^23 entries).
 constexpr int MinHashMegabytes = static_cast<int>(DefaultHashMegabytes);
-constexpr int MaxHashMegabytes = 1 << 16;
+// The largest Hash a front end may ask for. The fuzz targets build with a small one: tables of
+// many gigabytes tell nothing about the reader and only exhaust the fuzzer's memory.
+#ifndef KESTROVE_MAX_HASH_MB
+#define KESTROVE_MAX_HASH_MB (1 << 16)
+#endif
+constexpr int MaxHashMegabytes = KESTROVE_MAX_HASH_MB;
 // Clock readings in milliseconds: about twelve days, well inside what the time budget takes.
 constexpr int MaxClockMs = 1 << 30;
 constexpr std::uint64_t MaxNodes = std::uint64_t{1} << 62;

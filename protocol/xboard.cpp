@@ -147,16 +147,18 @@ bool mayPonder(int loopResult) {
 
 int thinkAndPlay() {
     ThinkResult result;
-    const int code = think(0, inputArrived, reportIteration, nullptr, result);
-    if (result.move == 0) return -1;  // no legal move: nothing was searched or played
+    // No legal move: nothing is searched or played.
+    if (!chooseMove(gameThinkRequest(0, inputArrived, reportIteration, nullptr), result)) return -1;
     printMoveAndStatistics(result);
+    const int code = playGameMove(result.move);
     printResult(code);
     return code;
 }
 
 int ponder() {
     ThinkResult result;
-    return think(1, inputArrived, reportIteration, nullptr, result);
+    chooseMove(gameThinkRequest(1, inputArrived, reportIteration, nullptr), result);
+    return -1;
 }
 
 int executeCommand(char* line) {
@@ -220,7 +222,7 @@ int readCommand() {
         std::memcpy(line, aheadLine, sizeof line);
         aheadState = 0;
     } else if (aheadState == 2 || !readInputLine(line, LineBufferSize)) {
-        std::exit(0);  // the front end has gone
+        return -2;  // the front end has gone: the session ends as after "quit"
     }
     return executeCommand(line);
 }
@@ -239,6 +241,8 @@ void mainLoop(int loopResult) {
 }
 
 void startXboard(const EngineOptions& options) {
+    aheadState = 0;
+    leaveProtocol2();
     newGame();
     if (options.fixedDepth) {
         settings.timeLeft = 99999999;

@@ -7,7 +7,7 @@ struct EngineOptions;
 // Executes one line already read (line end included, as read); returns the loop code: -2 quit,
 // -1 nothing further to do, 0 a move was played and the game goes on, 1-6 a move ended the game.
 int executeCommand(char* line);
-// Reads and executes one line; the same codes. At end of input the program exits with status 0.
+// Reads and executes one line; the same codes. The end of input counts as "quit".
 int readCommand();
 // Runs the loop from a given loop code (that of the line executed last) until "quit".
 void mainLoop(int loopResult = -1);

@@ -359,13 +359,17 @@ int asksForProtocol2(const char* line) {
 
 int protocol2Chosen() { return xboard2.chosen; }
 
-void enterProtocol2() {
+void leaveProtocol2() {
     xboard2 = Protocol2State{};
-    xboard2.chosen = 1;
     pendingLines.first = 0;
     pendingLines.count = 0;
     pendingLines.endOfInput = 0;
     live = LiveSearch{};
+}
+
+void enterProtocol2() {
+    leaveProtocol2();
+    xboard2.chosen = 1;
     std::fputs(FeatureLine, stdout);
 }
 

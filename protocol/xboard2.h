@@ -11,6 +11,8 @@ int protocol2Chosen();
 
 // Switches to the second version from here on: a fresh dialect state, and the feature line.
 void enterProtocol2();
+// Back to the classic dialect, as every session starts, with nothing left of an earlier one.
+void leaveProtocol2();
 
 // Executes one line of the second version (line end included or not). Returns -2 for "quit",
 // else -1.

@@ -15,7 +15,12 @@ SearchState searchState;
 namespace {
 
 constexpr int KillerOrderKey = 9900000;
-constexpr int PollInterval = 0xFFFF;  // low 16 bits of the node count
+// Nodes between two looks at the clock and the caller's poll, as a mask of the node count's low
+// bits. The fuzz targets, whose input is a file and so always pending, build with a smaller one.
+#ifndef KESTROVE_POLL_MASK
+#define KESTROVE_POLL_MASK 0xFFFF
+#endif
+constexpr int PollInterval = KESTROVE_POLL_MASK;
 
 // Counts the changes to searchState.historyCounts, so that a node knows when its cached ordering keys are stale.
 unsigned historyVersion = 0;

@@ -39,7 +39,7 @@ echo "building ${#targets[@]} fuzz target(s) in $work"
 objects=()
 for file in "${sources[@]}"; do
   obj="$work/$(basename "$(dirname "$file")")_$(basename "$file" .cpp).o"
-  clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined \
+  clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -DKESTROVE_POLL_MASK=0x3FF -DKESTROVE_MAX_HASH_MB=512 \
     -fno-sanitize-recover=undefined -I"$root" -c "$file" -o "$obj"
   objects+=("$obj")
 done
@@ -77,7 +77,7 @@ for name in "${names[@]}"; do
     keep=1
     echo "FAIL $name after ${runs:-?} executions; input kept:"
     ls "$work/artifacts-$name"/*
-    grep -E 'rule broken|ERROR: |SUMMARY: ' "$work/$name.log" | head -n 5
+    grep -E 'rule broken|line printed|ERROR: |SUMMARY: ' "$work/$name.log" | head -n 5
   elif ! grep -q '^stat::number_of_executed_units' "$work/$name.log"; then
     status=1
     keep=1

@@ -202,15 +202,27 @@ TEST_F(ChooseMoveTest, BookWithoutGamesForTheSideIsSwitchedOff) {
     EXPECT_EQ(result.depth, 2);
 }
 
-TEST_F(ChooseMoveTest, ThinkPlaysTheMoveUnlessPondering) {
+// The xboard dialects' request: the game's clock, or an unbounded budget when pondering, the
+// depth limit and the book.
+TEST_F(ChooseMoveTest, GameRequestTakesTheGameSettings) {
+    settings.maxDepth = 7;
+    settings.timeLeft = 6000;
+    settings.incrementMs = 500;
+    support::setUp("");
+    const ThinkRequest own = gameThinkRequest(0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(own.maxDepth, 7);
+    EXPECT_EQ(own.useBook, 1);
+    EXPECT_EQ(own.limits.softMs, computeTimeLimits(6000, 0, 500, board.plyClock).softMs);
+    EXPECT_EQ(own.limits.hardMs, 6000u * 3);
+    const ThinkRequest pondering = gameThinkRequest(1, nullptr, nullptr, nullptr);
+    EXPECT_EQ(pondering.limits.hardMs, 99999999u * 3);
+    // Choosing plays nothing; the caller plays the move.
     settings.maxDepth = 3;
     support::setUp("6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1");
     ThinkResult result;
-    EXPECT_EQ(think(1, nullptr, nullptr, nullptr, result), -1);
-    EXPECT_EQ(board.sideToMove, White);
-    EXPECT_EQ(think(0, nullptr, nullptr, nullptr, result), BlackMated);
+    ASSERT_EQ(chooseMove(gameThinkRequest(0, nullptr, nullptr, nullptr), result), 1);
     EXPECT_EQ(support::text(result.move), "d1d8");
-    EXPECT_EQ(board.sideToMove, Black);
+    EXPECT_EQ(board.sideToMove, White);
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// Fuzz target: whole sessions in the UCI dialect, chosen before the fuzzer's lines (see session.h
+// for the rules checked).
+#include "tools/fuzz/session.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsession::initialize();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzsession::run(data, size, "uci\n", fuzzsession::Uci);
+    return 0;
+}
