@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Whole games through a real front end: xboard (headless, on a virtual X server) runs three games
-# at once, our engine as White against hoichess and as Black against sjeng at one minute plus one
-# second a move, and as Black against fairymax at half a minute plus half a second a move (a
-# fractional increment). xboard speaks the second protocol version and pings the engine. Each game
+# at once at half a minute plus half a second a move (a fractional increment), our engine as White
+# against hoichess, as Black against sjeng and as Black against fairymax. xboard speaks the second protocol version and pings the engine. Each game
 # passes when its saved PGN holds a result and xboard's debug log shows no illegal move, no
 # rejected move, no error, no loss on time by our engine and every ping answered in order.
 # Arguments: <engine path> <perft path> <bench path>; only the engine path is used.
@@ -62,8 +61,8 @@ echo "xboard_match: $engine as White against $white_opponent, as Black against $
 # inside the command text. fairymax 5.0b crashes in about half of its starts when it receives
 # "computer", which xboard sends in engine-engine games: an empty computer string avoids that.
 timeout -k 10 560 "$xvfb" -a bash -c "$(cat "$here/xboard/play_game.bash"; declare -f play)"'
-  play white-game white "$0" white-opponent -tc 1 -inc 1 &
-  play black-game black "$1" black-opponent -tc 1 -inc 1 &
+  play white-game white "$0" white-opponent -tc 0:30 -inc 0.5 &
+  play black-game black "$1" black-opponent -tc 0:30 -inc 0.5 &
   play fairymax-game black "$2" fairymax-opponent -tc 0:30 -inc 0.5 -secondComputerString "" &
   wait' "$white_opponent" "$black_opponent" "$fairymax"
 echo "xboard_match: xboard finished with status $?"
