@@ -63,6 +63,7 @@ int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
         }
 
         makeMove(move, side);
+        prefetchEvaluation(board.positionKey);
         ++searchState.quiescenceNodeCount;
         const Bitboard childCheckers = attackersOf(board.kingSquare[other], other);
         const int score = -quiescenceSearch(childCheckers, other, ply + 1, -beta, -alpha);

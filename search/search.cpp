@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include "board/position.h"
+#include "eval/evaluate.h"
 #include "moves/attacks.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
@@ -179,6 +180,16 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                 generated = 1;
                 count = moveCount[ply];
                 if (count == 0) return checkers != 0 ? matedAt(ply) : 0;
+                // Every child probes both tables at its start: fetch all their slots now, so that
+                // the loads overlap each other and the work before each child.
+                if (depth > 1) {
+                    const std::uint64_t depthKey = zobristKeys[depthKeyIndex(other, depth - 1)];
+                    for (int j = 0; j < count; ++j) {
+                        const KeysAfterMove after = keysAfterMove(list[j], side);
+                        prefetchBound(after.positionKey ^ zobristKeys[stateKeyIndex(White, after.stateFlags)] ^ depthKey);
+                        prefetchMove(after.positionKey ^ zobristKeys[stateKeyIndex(other, after.stateFlags)]);
+                    }
+                }
                 const int killer = searchState.killerMoves[ply];
                 for (int j = 0; j < count; ++j) {
                     const int victim = victimOrderKey[moveCaptured(list[j])];
@@ -219,6 +230,8 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             hashMove = 0;
             continue;
         }
+        // A child at depth 0 evaluates first thing.
+        if (depth == 1) prefetchEvaluation(board.positionKey);
         // The child probes both tables soon after it starts: let the memory fetch begin now.
         const std::uint64_t childBase = board.positionKey ^ zobristKeys[stateKeyIndex(White, board.stateFlags)];
         if (depth > 1) {
