@@ -132,7 +132,8 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         case BoundMiss: break;
     }
 
-    const MoveUndo saved = savedState();
+    PositionCopy before;
+    copyPosition(before);
 
     if (!pvNode && checkers == 0 && nullAllowed && depth > 1) {
         // Passing is only safe to trust with enough free pieces to avoid zugzwang.
@@ -142,7 +143,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             board.plyClock += PlyClockStep;
             board.stateFlags &= CastlingBits;
             const int r = search(0, other, depth / 2 - 1, ply + 1, -beta, -alpha, 0, 0);
-            restoreState(saved);
+            restorePosition(before);
             if (!searchState.searchStopped && -r >= beta) {
                 storeLowerBound(bkey, -r);
                 return beta;
@@ -226,7 +227,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         makeMove(move, side);
         if (!generated && isAttacked(board.kingSquare[side], side)) {
             // A colliding table move that would leave the king attacked: drop it, search the list.
-            takeBack(move, side, saved);
+            restorePosition(before);
             hashMove = 0;
             continue;
         }
@@ -258,7 +259,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             }
         }
 
-        takeBack(move, side, saved);
+        restorePosition(before);
 
         if (!searchState.searchStopped && score > best) {
             if (score > alpha) {
