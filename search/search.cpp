@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "search/draws.h"
 #include "search/hashtable.h"
+#include "search/ordering.h"
 #include "search/quiescence.h"
 #include "search/score.h"
 
@@ -166,8 +167,8 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
     int count = 0;
     int taken = 0;
     Move* list = moveStack[ply];
-    int fixedKeys[MaxMoves];  // victim and killer part of each entry's ordering key
-    int keys[MaxMoves];       // the whole ordering keys, as of keysVersion
+    int fixedKeys[MaxMoves];           // victim and killer part of each entry's ordering key
+    int keys[MaxMoves + KeyPadding];  // the whole ordering keys, as of keysVersion
     unsigned keysVersion = 0;
 
     for (;;) {
@@ -176,6 +177,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             move = hashMove;
             hashPending = 0;
         } else {
+            int pick = 0;
             if (!generated) {
                 generateMoves(checkers, side, ply);
                 generated = 1;
@@ -191,28 +193,40 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                         prefetchMove(after.positionKey ^ zobristKeys[stateKeyIndex(other, after.stateFlags)]);
                     }
                 }
+                // The first pick comes from the same pass that sets the keys.
                 const int killer = searchState.killerMoves[ply];
+                int top = -1;
                 for (int j = 0; j < count; ++j) {
                     const int victim = victimOrderKey[moveCaptured(list[j])];
-                    fixedKeys[j] = list[j] == killer && victim < KillerOrderKey ? KillerOrderKey : victim;
-                }
-                keysVersion = historyVersion - 1;
-            }
-            if (taken >= count) break;
-            // History grows while the subtrees run: refresh the keys when it has changed.
-            if (keysVersion != historyVersion) {
-                for (int j = taken; j < count; ++j) {
+                    const int fixed = list[j] == killer && victim < KillerOrderKey ? KillerOrderKey : victim;
                     const int history = searchState.historyCounts[historyIndex(list[j])];
-                    keys[j] = fixedKeys[j] > history ? fixedKeys[j] : history;
+                    const int orderKey = fixed > history ? fixed : history;
+                    fixedKeys[j] = fixed;
+                    keys[j] = orderKey;
+                    if (orderKey > top) {
+                        top = orderKey;
+                        pick = j;
+                    }
                 }
+                for (int j = count; j < count + KeyPadding; ++j) keys[j] = -1;
                 keysVersion = historyVersion;
-            }
-            int pick = taken;
-            int pickKey = keys[taken];
-            for (int j = taken + 1; j < count; ++j) {
-                if (keys[j] > pickKey) {
-                    pick = j;
-                    pickKey = keys[j];
+            } else {
+                if (taken >= count) break;
+                if (keysVersion != historyVersion) {
+                    // History grew while the subtrees ran: refresh the keys and pick in one pass.
+                    int top = -1;
+                    for (int j = taken; j < count; ++j) {
+                        const int history = searchState.historyCounts[historyIndex(list[j])];
+                        const int orderKey = fixedKeys[j] > history ? fixedKeys[j] : history;
+                        keys[j] = orderKey;
+                        if (orderKey > top) {
+                            top = orderKey;
+                            pick = j;
+                        }
+                    }
+                    keysVersion = historyVersion;
+                } else {
+                    pick = firstGreatest(keys, taken, count);
                 }
             }
             move = list[pick];
