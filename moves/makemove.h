@@ -2,6 +2,9 @@
 // stateFlags, plyClock and materialBalance, which the caller saves and restores.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #include "board/position.h"
 #include "board/tables.h"
 #include "board/types.h"
@@ -164,3 +167,13 @@ inline void takeBack(Move move, int side, const MoveUndo& saved) {
     makeMove(move, side);
     restoreState(saved);
 }
+
+// Everything of the position but its key history, as plain bytes: a node that makes several moves
+// copies it once and puts it back after each move, which is cheaper than making the move again.
+inline constexpr std::size_t PositionCopyBytes = offsetof(BoardState, keyHistory);
+struct PositionCopy {
+    alignas(16) unsigned char bytes[PositionCopyBytes];
+};
+
+inline void copyPosition(PositionCopy& copy) { std::memcpy(copy.bytes, &board, PositionCopyBytes); }
+inline void restorePosition(const PositionCopy& copy) { std::memcpy(&board, copy.bytes, PositionCopyBytes); }

@@ -38,7 +38,9 @@ int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
     Move* list = moveStack[ply];
     if (checkers != 0 && moveCount[ply] == 0) return matedAt(ply);
 
-    const MoveUndo saved = savedState();
+    // Copied when the first capture is made: many nodes make none.
+    PositionCopy before;
+    int copied = 0;
     const int other = side ^ 1;
 
     for (int i = 0; i < moveCount[ply]; ++i) {
@@ -62,11 +64,16 @@ int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
             continue;
         }
 
+        if (!copied) {
+            copyPosition(before);
+            copied = 1;
+        }
         makeMove(move, side);
+        prefetchEvaluation(board.positionKey);
         ++searchState.quiescenceNodeCount;
         const Bitboard childCheckers = attackersOf(board.kingSquare[other], other);
         const int score = -quiescenceSearch(childCheckers, other, ply + 1, -beta, -alpha);
-        takeBack(move, side, saved);
+        restorePosition(before);
 
         if (score > best) {
             best = score;

@@ -1,12 +1,14 @@
 #include "search/search.h"
 
 #include "board/position.h"
+#include "eval/evaluate.h"
 #include "moves/attacks.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "platform/platform.h"
 #include "search/draws.h"
 #include "search/hashtable.h"
+#include "search/ordering.h"
 #include "search/quiescence.h"
 #include "search/score.h"
 
@@ -136,7 +138,8 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         case BoundMiss: break;
     }
 
-    const MoveUndo saved = savedState();
+    PositionCopy before;
+    copyPosition(before);
 
     if (!pvNode && checkers == 0 && nullAllowed && depth > 1) {
         // Passing is only safe to trust with enough free pieces to avoid zugzwang.
@@ -146,7 +149,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             board.plyClock += PlyClockStep;
             board.stateFlags &= CastlingBits;
             const int r = search(0, other, depth / 2 - 1, ply + 1, -beta, -alpha, 0, 0);
-            restoreState(saved);
+            restorePosition(before);
             if (!searchState.searchStopped && -r >= beta) {
                 storeLowerBound(bkey, -r);
                 return beta;
@@ -169,8 +172,8 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
     int count = 0;
     int taken = 0;
     Move* list = moveStack[ply];
-    int fixedKeys[MaxMoves];  // victim and killer part of each entry's ordering key
-    int keys[MaxMoves];       // the whole ordering keys, as of keysVersion
+    int fixedKeys[MaxMoves];           // victim and killer part of each entry's ordering key
+    int keys[MaxMoves + KeyPadding];  // the whole ordering keys, as of keysVersion
     unsigned keysVersion = 0;
 
     for (;;) {
@@ -179,33 +182,56 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             move = hashMove;
             hashPending = 0;
         } else {
+            int pick = 0;
             if (!generated) {
                 generateMoves(checkers, side, ply);
                 generated = 1;
                 count = moveCount[ply];
                 if (count == 0) return checkers != 0 ? matedAt(ply) : 0;
+                // Every child probes both tables at its start: fetch all their slots now, so that
+                // the loads overlap each other and the work before each child.
+                if (depth > 1) {
+                    const std::uint64_t depthKey = zobristKeys[depthKeyIndex(other, depth - 1)];
+                    for (int j = 0; j < count; ++j) {
+                        const KeysAfterMove after = keysAfterMove(list[j], side);
+                        prefetchBound(after.positionKey ^ zobristKeys[stateKeyIndex(White, after.stateFlags)] ^ depthKey);
+                        prefetchMove(after.positionKey ^ zobristKeys[stateKeyIndex(other, after.stateFlags)]);
+                    }
+                }
+                // The first pick comes from the same pass that sets the keys.
                 const int killer = searchState.killerMoves[ply];
+                int top = -1;
                 for (int j = 0; j < count; ++j) {
                     const int victim = victimOrderKey[moveCaptured(list[j])];
-                    fixedKeys[j] = list[j] == killer && victim < KillerOrderKey ? KillerOrderKey : victim;
-                }
-                keysVersion = historyVersion - 1;
-            }
-            if (taken >= count) break;
-            // History grows while the subtrees run: refresh the keys when it has changed.
-            if (keysVersion != historyVersion) {
-                for (int j = taken; j < count; ++j) {
+                    const int fixed = list[j] == killer && victim < KillerOrderKey ? KillerOrderKey : victim;
                     const int history = searchState.historyCounts[historyIndex(list[j])];
-                    keys[j] = fixedKeys[j] > history ? fixedKeys[j] : history;
+                    const int orderKey = fixed > history ? fixed : history;
+                    fixedKeys[j] = fixed;
+                    keys[j] = orderKey;
+                    if (orderKey > top) {
+                        top = orderKey;
+                        pick = j;
+                    }
                 }
+                for (int j = count; j < count + KeyPadding; ++j) keys[j] = -1;
                 keysVersion = historyVersion;
-            }
-            int pick = taken;
-            int pickKey = keys[taken];
-            for (int j = taken + 1; j < count; ++j) {
-                if (keys[j] > pickKey) {
-                    pick = j;
-                    pickKey = keys[j];
+            } else {
+                if (taken >= count) break;
+                if (keysVersion != historyVersion) {
+                    // History grew while the subtrees ran: refresh the keys and pick in one pass.
+                    int top = -1;
+                    for (int j = taken; j < count; ++j) {
+                        const int history = searchState.historyCounts[historyIndex(list[j])];
+                        const int orderKey = fixedKeys[j] > history ? fixedKeys[j] : history;
+                        keys[j] = orderKey;
+                        if (orderKey > top) {
+                            top = orderKey;
+                            pick = j;
+                        }
+                    }
+                    keysVersion = historyVersion;
+                } else {
+                    pick = firstGreatest(keys, taken, count);
                 }
             }
             move = list[pick];
@@ -220,10 +246,12 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         makeMove(move, side);
         if (!generated && isAttacked(board.kingSquare[side], side)) {
             // A colliding table move that would leave the king attacked: drop it, search the list.
-            takeBack(move, side, saved);
+            restorePosition(before);
             hashMove = 0;
             continue;
         }
+        // A child at depth 0 evaluates first thing.
+        if (depth == 1) prefetchEvaluation(board.positionKey);
         // The child probes both tables soon after it starts: let the memory fetch begin now.
         const std::uint64_t childBase = board.positionKey ^ zobristKeys[stateKeyIndex(White, board.stateFlags)];
         if (depth > 1) {
@@ -250,7 +278,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             }
         }
 
-        takeBack(move, side, saved);
+        restorePosition(before);
 
         if (!searchState.searchStopped && score > best) {
             if (score > alpha) {

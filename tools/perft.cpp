@@ -16,20 +16,21 @@
 
 namespace {
 
-// The last ply counts the moves without listing them; every other ply makes and takes back the
-// listed moves as the search does.
+// The last ply counts the moves without listing them; every other ply makes the listed moves and
+// puts the position back after each, as the search does.
 std::uint64_t perft(int depth, int ply, int side, Bitboard checkers) {
     if (depth == 1) return static_cast<std::uint64_t>(countMoves(checkers, side));
     generateMoves(checkers, side, ply);
     const int count = moveCount[ply];
     std::uint64_t nodes = 0;
     const int other = side ^ 1;
-    const MoveUndo saved = savedState();
+    PositionCopy before;
+    copyPosition(before);
     for (int i = 0; i < count; ++i) {
         const Move m = moveStack[ply][i];
         makeMove(m, side);
         nodes += perft(depth - 1, ply + 1, other, attackersOf(board.kingSquare[other], other));
-        takeBack(m, side, saved);
+        restorePosition(before);
     }
     return nodes;
 }

@@ -168,6 +168,19 @@ TEST(MakeMove, EveryMoveOfSeveralPositionsRoundTrips) {
             boardtest::restoreFields(saved);
             ASSERT_EQ(boardDifference(board, before), "") << fen << " " << moveName(m);
         }
+        // The other way back: a copy of the position taken before the moves, put back after each.
+        PositionCopy copy;
+        copyPosition(copy);
+        for (int i = 0; i < moveCount[0]; ++i) {
+            const Move m = moveStack[0][i];
+            makeMove(m, side);
+            const std::uint64_t madeKey = board.positionKey;
+            board.keyHistory[7] = madeKey;  // the history is the caller's: putting the copy back leaves it
+            restorePosition(copy);
+            EXPECT_EQ(board.keyHistory[7], madeKey) << fen << " " << moveName(m);
+            board.keyHistory[7] = before.keyHistory[7];
+            ASSERT_EQ(boardDifference(board, before), "") << fen << " " << moveName(m) << " put back from a copy";
+        }
     }
     const char* names[7] = {"quiet", "capture", "en passant", "promotion", "promotion with capture", "king-side castling",
                             "queen-side castling"};
