@@ -221,6 +221,15 @@ inline void initialize() {
     stdout = checked;
 }
 
+// The first line as the session reads it: at most the first 254 bytes before the line end, and
+// as text, so up to the first zero byte. An unprefixed session speaks UCI when it asks for it.
+inline std::string firstLineOf(const std::uint8_t* data, std::size_t size) {
+    std::size_t length = 0;
+    while (length < size && length < 254 && data[length] != '\n') ++length;
+    std::string line(reinterpret_cast<const char*>(data), length);
+    return line.substr(0, std::strlen(line.c_str()));
+}
+
 // Runs one session with prefix followed by the fuzzer's bytes as its standard input.
 inline void run(const std::uint8_t* data, std::size_t size, const char* prefix, Dialect dialect) {
     const int input = memfd_create("session", 0);
@@ -235,6 +244,7 @@ inline void run(const std::uint8_t* data, std::size_t size, const char* prefix, 
     settings = GameSettings{};
     clearSearchMemory();
     sessionDialect = dialect;
+    if (prefixLength == 0 && asksForUci(firstLineOf(data, size).c_str())) sessionDialect = Uci;
     pendingText.clear();
     runSession(EngineOptions{});
     if (!pendingText.empty()) checkLine(pendingText);
