@@ -36,16 +36,33 @@ for layer in platform board moves eval search game protocol; do
 done
 
 echo "building ${#targets[@]} fuzz target(s) in $work"
-objects=()
+# Two builds of the engine core, both under the sanitizers. The session targets (whose input is a
+# whole conversation) steer by the coverage of the readers only: the search they start would
+# otherwise cost three quarters of each run in coverage bookkeeping and tell the fuzzer little
+# about the input. The other targets read positions and games, so they keep it everywhere.
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined -I"$root")
+defines=(-DKESTROVE_POLL_MASK=0x3FF -DKESTROVE_MAX_HASH_MB=512)
+full=()
+readers=()
 for file in "${sources[@]}"; do
-  obj="$work/$(basename "$(dirname "$file")")_$(basename "$file" .cpp).o"
-  clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -DKESTROVE_POLL_MASK=0x3FF -DKESTROVE_MAX_HASH_MB=512 \
-    -fno-sanitize-recover=undefined -I"$root" -c "$file" -o "$obj"
-  objects+=("$obj")
+  layer=$(basename "$(dirname "$file")")
+  base="${layer}_$(basename "$file" .cpp)"
+  clang++ "${flags[@]}" "${defines[@]}" -fsanitize=fuzzer-no-link,address,undefined -c "$file" -o "$work/$base.o" &
+  full+=("$work/$base.o")
+  case $layer in
+    board | moves | eval | search)
+      clang++ "${flags[@]}" "${defines[@]}" -fsanitize=address,undefined -c "$file" -o "$work/$base.plain.o" &
+      readers+=("$work/$base.plain.o") ;;
+    *) readers+=("$work/$base.o") ;;
+  esac
+  # At most two compilers at a time.
+  if [ "$(jobs -rp | wc -l)" -ge 2 ]; then wait -n; fi
 done
+wait
 for name in "${targets[@]}"; do
-  clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
-    -fno-sanitize-recover=undefined -I"$root" "${objects[@]}" "$root/tools/fuzz/$name.cpp" -o "$work/$name"
+  objects=("${full[@]}")
+  if grep -q 'fuzzsession::run' "$root/tools/fuzz/$name.cpp"; then objects=("${readers[@]}"); fi
+  clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined "${objects[@]}" "$root/tools/fuzz/$name.cpp" -o "$work/$name"
 done
 
 run_target() {
