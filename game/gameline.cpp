@@ -142,8 +142,9 @@ void putBack() {
 int refuse(GameLineRefusal& refusal, int status, int moveIndex, const char* text) {
     refusal.status = status;
     refusal.moveIndex = moveIndex;
-    std::strncpy(refusal.text, text, sizeof refusal.text - 1);
-    refusal.text[sizeof refusal.text - 1] = '\0';
+    const std::size_t length = strnlen(text, sizeof refusal.text - 1);
+    std::memcpy(refusal.text, text, length);
+    refusal.text[length] = '\0';
     return status;
 }
 

@@ -7,10 +7,9 @@
 #
 # GAMES per dialect (default 100); LIST is a comma-separated choice of protocol2, uci and classic
 # (default protocol2,uci); OPPONENT is the xboard command of the other engine (default
-# "hoichess -x"). Builds the debug preset when its engine is missing. Prints, per dialect, the games
-# played and every abnormal ending (illegal moves, crashes, time losses, forfeits, unfinished
-# games) as tools/match.py reports them, and the sanitizer reports found; exits 1 when there was
-# any of either.
+# "hoichess -x"). Prints, per dialect, the games played and every abnormal ending (illegal moves,
+# crashes, time losses, forfeits, unfinished games) as tools/match.py reports them, and the
+# sanitizer reports found; exits 1 when there was any of either. The engine is built in build/soak.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 games=100
@@ -26,17 +25,20 @@ while [ $# -gt 0 ]; do
     --tc) tc=$2; shift 2 ;;
     --inc) inc=$2; shift 2 ;;
     --dialects) dialects=$2; shift 2 ;;
-    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "soak: unknown option $1 (see --help)" >&2; exit 2 ;;
     *) opponent=$1; shift ;;
   esac
 done
 case $games$jobs in *[!0-9]*) echo "soak: GAMES and CONCURRENCY are numbers" >&2; exit 2 ;; esac
 
-engine=$root/build/debug/kestrove2
-if [ ! -x "$engine" ]; then
-  (cd "$root" && cmake --preset debug >/dev/null && cmake --build --preset debug -j2 --target kestrove2) || exit 1
-fi
+# The sanitizers over optimised code (and its assertions kept): the unoptimised sanitizer build of
+# the debug preset searches about 0.5 M nodes a second, so it notices input and its clock only
+# every 0.15 s or so, and at fast time controls it loses games on time that the released engine
+# does not.
+engine=$root/build/soak/kestrove2
+(cmake -S "$root" -B "$root/build/soak" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
+  -DKESTROVE_SANITIZE=ON -DKESTROVE_TESTS=OFF >/dev/null && cmake --build "$root/build/soak" -j2 --target kestrove2 >/dev/null) || exit 1
 export PATH=$PATH:/usr/games
 top=$(mktemp -d "${TMPDIR:-/tmp}/kestrove-soak.XXXXXX")
 echo "soak: $games games per dialect ($dialects) against $opponent at $tc+$inc; files in $top"
