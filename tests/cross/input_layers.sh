@@ -49,7 +49,9 @@ for s in "${steps[@]}"; do
 done
 
 coproc PROBE { "$@" "${allSteps[@]}" 2>&1; }
-probeOut=${PROBE[0]}
+# Bash closes a coprocess's own descriptors as soon as it has exited, even with its last lines
+# still unread in the pipe: read them through a copy of our own.
+exec {probeOut}<&"${PROBE[0]}"
 probeIn=${PROBE[1]}
 
 failed=0
