@@ -121,16 +121,23 @@ void ponderOnce() {
     endSearch(result);
 }
 
+// A search of the position as it stands, for analysis and hints: no depth limit, no book, and
+// the clock as when pondering.
+ThinkRequest openEndedRequest(StopPoll stopPoll) {
+    ThinkRequest request{};
+    request.limits = gameClockLimits(1);
+    request.maxDepth = DeepestIteration;
+    request.stopPoll = stopPoll;
+    return request;
+}
+
 void analyseOnce() {
     if (!game.positionPlayable) {
         xboard2.analysisPending = 0;
         return;
     }
     beginSearch(AnalysisSearch, 1);
-    ThinkRequest request{};
-    request.limits = gameClockLimits(1);
-    request.maxDepth = DeepestIteration;
-    request.stopPoll = pollDuringSearch;
+    ThinkRequest request = openEndedRequest(pollDuringSearch);
     request.report = reportIteration;
     ThinkResult result;
     chooseMove(request, result);
@@ -256,11 +263,8 @@ Move hintMove() {
     }
     const Move fromBook = bookHint();
     if (fromBook != 0 && isLegalHere(fromBook)) return fromBook;
-    ThinkRequest request{};
-    request.limits = gameClockLimits(1);
-    request.maxDepth = DeepestIteration;
+    ThinkRequest request = openEndedRequest(inputWaiting);
     request.nodeLimit = HintNodes;
-    request.stopPoll = inputWaiting;
     ThinkResult result;
     return chooseMove(request, result) ? result.move : 0;
 }
