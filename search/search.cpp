@@ -138,6 +138,27 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         case BoundMiss: break;
     }
 
+    // The slots of the children searched first: the pass's and the table move's. Both are probed
+    // soon, and the null search and the table move come before any generation fetches slots.
+    Move peekedMove = 0;
+    if (depth > 1) {
+        const int passedFlags = board.stateFlags & CastlingBits;
+        if (!pvNode && checkers == 0 && nullAllowed) {
+            prefetchBound(board.positionKey ^ zobristKeys[stateKeyIndex(White, passedFlags)] ^
+                          zobristKeys[depthKeyIndex(other, depth / 2 - 1)]);
+            prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, passedFlags)]);
+        }
+        peekedMove = probeMove(key);
+        if (peekedMove != 0 && tableMoveFits(peekedMove, side, checkers)) {
+            const KeysAfterMove after = keysAfterMove(peekedMove, side);
+            prefetchBound(after.positionKey ^ zobristKeys[stateKeyIndex(White, after.stateFlags)] ^
+                          zobristKeys[depthKeyIndex(other, depth - 1)]);
+            prefetchMove(after.positionKey ^ zobristKeys[stateKeyIndex(other, after.stateFlags)]);
+        } else {
+            peekedMove = 0;
+        }
+    }
+
     PositionCopy before;
     copyPosition(before);
 
@@ -162,7 +183,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         search(checkers, side, depth - 3, ply, alpha, beta, 0, pvNode);
         hashMove = probeMove(key);
     }
-    if (hashMove != 0 && !tableMoveFits(hashMove, side, checkers)) hashMove = 0;
+    if (hashMove != 0 && hashMove != peekedMove && !tableMoveFits(hashMove, side, checkers)) hashMove = 0;
 
     int best = pvNode ? alpha : -32001;
     const int alphaIn = alpha;
