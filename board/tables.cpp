@@ -6,6 +6,9 @@ Bitboard diagonalMask[64];
 Bitboard antiDiagonalMask[64];
 Bitboard lineAttacks[4][64][128];
 Bitboard lineXrays[4][64][128];
+std::uint8_t rankPatternAttacks[8][64];
+Bitboard rankPatternSpread[8][64];
+Bitboard aFileAttacks[8][64];
 Bitboard knightSteps[64];
 Bitboard kingSteps[64];
 Bitboard pawnCaptures[2][64];
@@ -122,6 +125,31 @@ void buildPawnTables(int side) {
     }
 }
 
+// The compact patterns, read off the ray walk: a first-rank square or an a-file square against
+// every occupancy of the six inner squares of its line.
+void buildLinePatterns() {
+    for (int at = 0; at < 8; ++at) {
+        for (int inner = 0; inner < 64; ++inner) {
+            Bitboard rank = 0;
+            Bitboard file = 0;
+            for (int k = 0; k < 6; ++k) {
+                if ((inner >> k) & 1) {
+                    rank |= squareBit[k + 1];
+                    file |= squareBit[8 * (k + 1)];
+                }
+            }
+            const Square onRank = at;
+            const Square onFile = 8 * at;
+            const int rankIndex = IndexRules64::rank(rank, onRank) >> 1;
+            const int fileIndex = IndexRules64::file(file, onFile) >> 1;
+            const Bitboard rankSet = lineScan(Rank, onRank, rank, FreeSquares) | lineScan(Rank, onRank, rank, FirstBlockers);
+            rankPatternAttacks[at][rankIndex] = static_cast<std::uint8_t>(rankSet);
+            rankPatternSpread[at][rankIndex] = rankSet * 0x0101010101010101ULL;
+            aFileAttacks[at][fileIndex] = lineScan(File, onFile, file, FreeSquares) | lineScan(File, onFile, file, FirstBlockers);
+        }
+    }
+}
+
 }  // namespace
 
 template <class Rules>
@@ -169,6 +197,7 @@ void buildStaticTables() {
     castleKeepMask[A1] ^= WhiteQueenSide;
     castleKeepMask[A8] ^= BlackQueenSide;
     buildLineTablesWith<IndexRules>(lineAttacks, lineXrays);
+    buildLinePatterns();
     for (Square s = 0; s < 64; ++s) knightSteps[s] = kingSteps[s] = 0;
     buildStepTable(knightSteps, knightOffsets);
     buildStepTable(kingSteps, kingOffsets);

@@ -58,6 +58,15 @@ inline int popCount(Bitboard b) {
 #endif
 }
 
+// Marks a function that counts many sets: on x86-64 Linux it is built twice, once for processors
+// with the count instruction (the compiler turns the parallel sum above into it), and the loader
+// picks the build that suits the processor. The results are the same either way.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && !defined(__POPCNT__)
+#define KESTROVE_COUNTS_SETS __attribute__((target_clones("popcnt", "default")))
+#else
+#define KESTROVE_COUNTS_SETS
+#endif
+
 // The 64-bit index rules: a shift for ranks, multiply-and-shift gathers for files and diagonals.
 struct IndexRules64 {
     static int rank(Bitboard occ, Square s) { return static_cast<int>((occ >> (8 * rankOf(s))) & 0x7E); }
@@ -109,6 +118,15 @@ inline int occupancyIndex(int dir, Bitboard occ, Square s) {
         default: return Rules::antiDiagonal(occ, s);
     }
 }
+
+// Compact line attacks for the 64-bit rules: the six inner squares of a line, gathered into six
+// bits (the 64-bit index without its always-clear lowest bit), pick the attack pattern of a first
+// rank or an a-file, which is moved or spread onto the line. Some nine kilobytes in all, where the
+// line tables take a quarter of a megabyte and do not stay in the first-level cache. A square's
+// own occupancy never changes its attacks.
+extern std::uint8_t rankPatternAttacks[8][64];  // by file and inner occupancy: attacked files
+extern Bitboard rankPatternSpread[8][64];       // the same pattern on every rank
+extern Bitboard aFileAttacks[8][64];            // by rank and inner occupancy: attacked a-file squares
 
 // Fills slider tables with the given index rules; the program's own tables use IndexRules.
 template <class Rules>

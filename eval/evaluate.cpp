@@ -23,7 +23,7 @@ inline int countSquares(Bitboard b) { return b != 0 ? popCount(b) : 0; }
 
 }  // namespace
 
-int evaluateSide(int s, int& units) {
+KESTROVE_COUNTS_SETS int evaluateSide(int s, int& units) {
     const int o = s ^ 1;
     const Bitboard own = board.sideBoards[s];
     const Bitboard enemy = board.sideBoards[o];

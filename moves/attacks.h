@@ -16,8 +16,21 @@ inline Square popLowestSquare(Bitboard& b) {
     return s;
 }
 
+// Attacks along one line through s. The 32-bit rules read the line tables; the 64-bit rules read
+// the compact patterns with the same index bits.
 inline Bitboard lineAttack(int dir, Square s, Bitboard occ) {
+#if defined(KESTROVE_INDEX32)
     return lineAttacks[dir][s][occupancyIndex(dir, occ, s)];
+#else
+    switch (dir) {
+        case Rank:
+            return Bitboard{rankPatternAttacks[fileOf(s)][IndexRules64::rank(occ, s) >> 1]} << (8 * rankOf(s));
+        case File: return aFileAttacks[rankOf(s)][IndexRules64::file(occ, s) >> 1] << fileOf(s);
+        case Diagonal:
+            return rankPatternSpread[fileOf(s)][IndexRules64::diagonal(occ, s) >> 1] & diagonalMask[s];
+        default: return rankPatternSpread[fileOf(s)][IndexRules64::antiDiagonal(occ, s) >> 1] & antiDiagonalMask[s];
+    }
+#endif
 }
 inline Bitboard lineXray(int dir, Square s, Bitboard occ) {
     return lineXrays[dir][s][occupancyIndex(dir, occ, s)];

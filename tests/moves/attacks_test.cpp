@@ -102,6 +102,27 @@ TEST(LineLookups, RookAndBishopAttacksMatchARayWalkOnBusyBoards) {
     }
 }
 
+// Every occupancy of every line, the square itself occupied or not and with pieces off the line,
+// so that no two occupancies that the compact patterns fold together can answer differently.
+TEST(LineLookups, EveryLineOccupancyMatchesTheRayWalk) {
+    using boardtest::walkLine;
+    for (int dir = Rank; dir <= AntiDiagonal; ++dir) {
+        for (Square s = 0; s < 64; ++s) {
+            const Bitboard line = walkLine(dir, s, 0) | squareBit[s];
+            const Bitboard offLine = ~line & 0x5A3C66A55AC3963CULL;
+            // Every subset of the line, in the carry-rippler order.
+            Bitboard subset = 0;
+            do {
+                for (const Bitboard occ : {subset, subset | offLine}) {
+                    ASSERT_EQ(lineAttack(dir, s, occ), walkLine(dir, s, occ))
+                        << dir << " " << squareName(s) << " " << squareNames(occ);
+                }
+                subset = (subset - line) & line;
+            } while (subset != 0);
+        }
+    }
+}
+
 TEST(AttackQueries, IsAttackedAndAttackersOf) {
     struct Case {
         const char* fen;
