@@ -9,6 +9,9 @@ Bitboard lineXrays[4][64][128];
 std::uint8_t rankPatternAttacks[8][64];
 Bitboard rankPatternSpread[8][64];
 Bitboard aFileAttacks[8][64];
+std::uint8_t rankPatternXrays[8][64];
+Bitboard rankPatternXraySpread[8][64];
+Bitboard aFileXrays[8][64];
 Bitboard knightSteps[64];
 Bitboard kingSteps[64];
 Bitboard pawnCaptures[2][64];
@@ -126,7 +129,8 @@ void buildPawnTables(int side) {
 }
 
 // The compact patterns, read off the ray walk: a first-rank square or an a-file square against
-// every occupancy of the six inner squares of its line.
+// every occupancy of the six inner squares of its line (with both end squares occupied for the
+// second blockers).
 void buildLinePatterns() {
     for (int at = 0; at < 8; ++at) {
         for (int inner = 0; inner < 64; ++inner) {
@@ -146,6 +150,12 @@ void buildLinePatterns() {
             rankPatternAttacks[at][rankIndex] = static_cast<std::uint8_t>(rankSet);
             rankPatternSpread[at][rankIndex] = rankSet * 0x0101010101010101ULL;
             aFileAttacks[at][fileIndex] = lineScan(File, onFile, file, FreeSquares) | lineScan(File, onFile, file, FirstBlockers);
+            const Bitboard rankEnds = squareBit[0] | squareBit[7];
+            const Bitboard fileEnds = squareBit[0] | squareBit[56];
+            const Bitboard rankXrays = lineScan(Rank, onRank, rank | rankEnds, SecondBlockers);
+            rankPatternXrays[at][rankIndex] = static_cast<std::uint8_t>(rankXrays);
+            rankPatternXraySpread[at][rankIndex] = rankXrays * 0x0101010101010101ULL;
+            aFileXrays[at][fileIndex] = lineScan(File, onFile, file | fileEnds, SecondBlockers);
         }
     }
 }

@@ -127,6 +127,11 @@ inline int occupancyIndex(int dir, Bitboard occ, Square s) {
 extern std::uint8_t rankPatternAttacks[8][64];  // by file and inner occupancy: attacked files
 extern Bitboard rankPatternSpread[8][64];       // the same pattern on every rank
 extern Bitboard aFileAttacks[8][64];            // by rank and inner occupancy: attacked a-file squares
+// The second blockers the same way; as in the line tables, an end square of the line counts as
+// occupied, since the index does not see it.
+extern std::uint8_t rankPatternXrays[8][64];
+extern Bitboard rankPatternXraySpread[8][64];
+extern Bitboard aFileXrays[8][64];
 
 // Fills slider tables with the given index rules; the program's own tables use IndexRules.
 template <class Rules>

@@ -33,7 +33,19 @@ inline Bitboard lineAttack(int dir, Square s, Bitboard occ) {
 #endif
 }
 inline Bitboard lineXray(int dir, Square s, Bitboard occ) {
+#if defined(KESTROVE_INDEX32)
     return lineXrays[dir][s][occupancyIndex(dir, occ, s)];
+#else
+    switch (dir) {
+        case Rank:
+            return Bitboard{rankPatternXrays[fileOf(s)][IndexRules64::rank(occ, s) >> 1]} << (8 * rankOf(s));
+        case File: return aFileXrays[rankOf(s)][IndexRules64::file(occ, s) >> 1] << fileOf(s);
+        case Diagonal:
+            return rankPatternXraySpread[fileOf(s)][IndexRules64::diagonal(occ, s) >> 1] & diagonalMask[s];
+        default:
+            return rankPatternXraySpread[fileOf(s)][IndexRules64::antiDiagonal(occ, s) >> 1] & antiDiagonalMask[s];
+    }
+#endif
 }
 inline Bitboard rookAttacks(Square s, Bitboard occ) { return lineAttack(Rank, s, occ) | lineAttack(File, s, occ); }
 inline Bitboard bishopAttacks(Square s, Bitboard occ) {

@@ -103,7 +103,8 @@ TEST(LineLookups, RookAndBishopAttacksMatchARayWalkOnBusyBoards) {
 }
 
 // Every occupancy of every line, the square itself occupied or not and with pieces off the line,
-// so that no two occupancies that the compact patterns fold together can answer differently.
+// so that no two occupancies that the compact patterns fold together can answer differently: the
+// attacks are the ray walk's, the x-rays where they meet pieces the line tables'.
 TEST(LineLookups, EveryLineOccupancyMatchesTheRayWalk) {
     using boardtest::walkLine;
     for (int dir = Rank; dir <= AntiDiagonal; ++dir) {
@@ -115,6 +116,8 @@ TEST(LineLookups, EveryLineOccupancyMatchesTheRayWalk) {
             do {
                 for (const Bitboard occ : {subset, subset | offLine}) {
                     ASSERT_EQ(lineAttack(dir, s, occ), walkLine(dir, s, occ))
+                        << dir << " " << squareName(s) << " " << squareNames(occ);
+                    ASSERT_EQ(lineXray(dir, s, occ) & occ, lineXrays[dir][s][occupancyIndex(dir, occ, s)] & occ)
                         << dir << " " << squareName(s) << " " << squareNames(occ);
                 }
                 subset = (subset - line) & line;
