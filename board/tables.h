@@ -121,9 +121,9 @@ inline int occupancyIndex(int dir, Bitboard occ, Square s) {
 
 // Compact line attacks for the 64-bit rules: the six inner squares of a line, gathered into six
 // bits (the 64-bit index without its always-clear lowest bit), pick the attack pattern of a first
-// rank or an a-file, which is moved or spread onto the line. Some nine kilobytes in all, where the
-// line tables take a quarter of a megabyte and do not stay in the first-level cache. A square's
-// own occupancy never changes its attacks.
+// rank or an a-file, which is moved or spread onto the line. With the x-ray patterns below they
+// take some seventeen kilobytes, where the two line tables take half a megabyte, as much as a
+// processor's second-level cache often holds. A square's own occupancy never changes its attacks.
 extern std::uint8_t rankPatternAttacks[8][64];  // by file and inner occupancy: attacked files
 extern Bitboard rankPatternSpread[8][64];       // the same pattern on every rank
 extern Bitboard aFileAttacks[8][64];            // by rank and inner occupancy: attacked a-file squares
