@@ -6,12 +6,8 @@ Bitboard diagonalMask[64];
 Bitboard antiDiagonalMask[64];
 Bitboard lineAttacks[4][64][128];
 Bitboard lineXrays[4][64][128];
-std::uint8_t rankPatternAttacks[8][64];
-Bitboard rankPatternSpread[8][64];
-Bitboard aFileAttacks[8][64];
-std::uint8_t rankPatternXrays[8][64];
-Bitboard rankPatternXraySpread[8][64];
-Bitboard aFileXrays[8][64];
+LinePatterns attackPatterns;
+LinePatterns xrayPatterns;
 Bitboard knightSteps[64];
 Bitboard kingSteps[64];
 Bitboard pawnCaptures[2][64];
@@ -128,10 +124,18 @@ void buildPawnTables(int side) {
     }
 }
 
+// What a line piece reaches: its attacks, or the second blockers with both ends of the line taken
+// as occupied.
+Bitboard reached(int dir, Square s, Bitboard occ, Bitboard ends, bool xrays) {
+    if (xrays) return lineScan(dir, s, occ | ends, SecondBlockers);
+    return lineScan(dir, s, occ, FreeSquares) | lineScan(dir, s, occ, FirstBlockers);
+}
+
 // The compact patterns, read off the ray walk: a first-rank square or an a-file square against
-// every occupancy of the six inner squares of its line (with both end squares occupied for the
-// second blockers).
-void buildLinePatterns() {
+// every occupancy of the six inner squares of its line.
+void buildLinePatterns(LinePatterns& patterns, bool xrays) {
+    constexpr Bitboard RankEnds = Bitboard{1} << 0 | Bitboard{1} << 7;
+    constexpr Bitboard FileEnds = Bitboard{1} << 0 | Bitboard{1} << 56;
     for (int at = 0; at < 8; ++at) {
         for (int inner = 0; inner < 64; ++inner) {
             Bitboard rank = 0;
@@ -144,18 +148,9 @@ void buildLinePatterns() {
             }
             const Square onRank = at;
             const Square onFile = 8 * at;
-            const int rankIndex = IndexRules64::rank(rank, onRank) >> 1;
-            const int fileIndex = IndexRules64::file(file, onFile) >> 1;
-            const Bitboard rankSet = lineScan(Rank, onRank, rank, FreeSquares) | lineScan(Rank, onRank, rank, FirstBlockers);
-            rankPatternAttacks[at][rankIndex] = static_cast<std::uint8_t>(rankSet);
-            rankPatternSpread[at][rankIndex] = rankSet * 0x0101010101010101ULL;
-            aFileAttacks[at][fileIndex] = lineScan(File, onFile, file, FreeSquares) | lineScan(File, onFile, file, FirstBlockers);
-            const Bitboard rankEnds = squareBit[0] | squareBit[7];
-            const Bitboard fileEnds = squareBit[0] | squareBit[56];
-            const Bitboard rankXrays = lineScan(Rank, onRank, rank | rankEnds, SecondBlockers);
-            rankPatternXrays[at][rankIndex] = static_cast<std::uint8_t>(rankXrays);
-            rankPatternXraySpread[at][rankIndex] = rankXrays * 0x0101010101010101ULL;
-            aFileXrays[at][fileIndex] = lineScan(File, onFile, file | fileEnds, SecondBlockers);
+            patterns.rankSpread[at][IndexRules64::rank(rank, onRank) >> 1] =
+                reached(Rank, onRank, rank, RankEnds, xrays) * 0x0101010101010101ULL;
+            patterns.aFile[at][IndexRules64::file(file, onFile) >> 1] = reached(File, onFile, file, FileEnds, xrays);
         }
     }
 }
@@ -207,7 +202,8 @@ void buildStaticTables() {
     castleKeepMask[A1] ^= WhiteQueenSide;
     castleKeepMask[A8] ^= BlackQueenSide;
     buildLineTablesWith<IndexRules>(lineAttacks, lineXrays);
-    buildLinePatterns();
+    buildLinePatterns(attackPatterns, false);
+    buildLinePatterns(xrayPatterns, true);
     for (Square s = 0; s < 64; ++s) knightSteps[s] = kingSteps[s] = 0;
     buildStepTable(knightSteps, knightOffsets);
     buildStepTable(kingSteps, kingOffsets);

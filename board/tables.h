@@ -120,18 +120,18 @@ inline int occupancyIndex(int dir, Bitboard occ, Square s) {
 }
 
 // Compact line attacks for the 64-bit rules: the six inner squares of a line, gathered into six
-// bits (the 64-bit index without its always-clear lowest bit), pick the attack pattern of a first
-// rank or an a-file, which is moved or spread onto the line. With the x-ray patterns below they
-// take some seventeen kilobytes, where the two line tables take half a megabyte, as much as a
-// processor's second-level cache often holds. A square's own occupancy never changes its attacks.
-extern std::uint8_t rankPatternAttacks[8][64];  // by file and inner occupancy: attacked files
-extern Bitboard rankPatternSpread[8][64];       // the same pattern on every rank
-extern Bitboard aFileAttacks[8][64];            // by rank and inner occupancy: attacked a-file squares
-// The second blockers the same way; as in the line tables, an end square of the line counts as
-// occupied, since the index does not see it.
-extern std::uint8_t rankPatternXrays[8][64];
-extern Bitboard rankPatternXraySpread[8][64];
-extern Bitboard aFileXrays[8][64];
+// bits (the 64-bit index without its always-clear lowest bit), pick the pattern of a first rank
+// spread onto every rank, or of an a-file; it is masked or shifted onto the line. Both pattern sets
+// take 16 KB, where the two line tables take half a megabyte, as much as a processor's
+// second-level cache often holds. A square's own occupancy never changes what it reaches.
+struct LinePatterns {
+    Bitboard rankSpread[8][64];  // by file and inner occupancy: the files reached, on every rank
+    Bitboard aFile[8][64];       // by rank and inner occupancy: the a-file squares reached
+};
+extern LinePatterns attackPatterns;
+// The second blockers; as in the line tables, an end square of the line counts as occupied,
+// since the index does not see it.
+extern LinePatterns xrayPatterns;
 
 // Fills slider tables with the given index rules; the program's own tables use IndexRules.
 template <class Rules>

@@ -16,35 +16,33 @@ inline Square popLowestSquare(Bitboard& b) {
     return s;
 }
 
-// Attacks along one line through s. The 32-bit rules read the line tables; the 64-bit rules read
-// the compact patterns with the same index bits.
+#if !defined(KESTROVE_INDEX32)
+// What one pattern set gives along one line through s.
+inline Bitboard linePattern(const LinePatterns& patterns, int dir, Square s, Bitboard occ) {
+    switch (dir) {
+        case Rank:
+            return patterns.rankSpread[fileOf(s)][IndexRules64::rank(occ, s) >> 1] & (Bitboard{0xFF} << (8 * rankOf(s)));
+        case File: return patterns.aFile[rankOf(s)][IndexRules64::file(occ, s) >> 1] << fileOf(s);
+        case Diagonal: return patterns.rankSpread[fileOf(s)][IndexRules64::diagonal(occ, s) >> 1] & diagonalMask[s];
+        default: return patterns.rankSpread[fileOf(s)][IndexRules64::antiDiagonal(occ, s) >> 1] & antiDiagonalMask[s];
+    }
+}
+#endif
+
+// Attacks and second blockers along one line through s. The 32-bit rules read the line tables;
+// the 64-bit rules read the compact patterns with the same index bits.
 inline Bitboard lineAttack(int dir, Square s, Bitboard occ) {
 #if defined(KESTROVE_INDEX32)
     return lineAttacks[dir][s][occupancyIndex(dir, occ, s)];
 #else
-    switch (dir) {
-        case Rank:
-            return Bitboard{rankPatternAttacks[fileOf(s)][IndexRules64::rank(occ, s) >> 1]} << (8 * rankOf(s));
-        case File: return aFileAttacks[rankOf(s)][IndexRules64::file(occ, s) >> 1] << fileOf(s);
-        case Diagonal:
-            return rankPatternSpread[fileOf(s)][IndexRules64::diagonal(occ, s) >> 1] & diagonalMask[s];
-        default: return rankPatternSpread[fileOf(s)][IndexRules64::antiDiagonal(occ, s) >> 1] & antiDiagonalMask[s];
-    }
+    return linePattern(attackPatterns, dir, s, occ);
 #endif
 }
 inline Bitboard lineXray(int dir, Square s, Bitboard occ) {
 #if defined(KESTROVE_INDEX32)
     return lineXrays[dir][s][occupancyIndex(dir, occ, s)];
 #else
-    switch (dir) {
-        case Rank:
-            return Bitboard{rankPatternXrays[fileOf(s)][IndexRules64::rank(occ, s) >> 1]} << (8 * rankOf(s));
-        case File: return aFileXrays[rankOf(s)][IndexRules64::file(occ, s) >> 1] << fileOf(s);
-        case Diagonal:
-            return rankPatternXraySpread[fileOf(s)][IndexRules64::diagonal(occ, s) >> 1] & diagonalMask[s];
-        default:
-            return rankPatternXraySpread[fileOf(s)][IndexRules64::antiDiagonal(occ, s) >> 1] & antiDiagonalMask[s];
-    }
+    return linePattern(xrayPatterns, dir, s, occ);
 #endif
 }
 inline Bitboard rookAttacks(Square s, Bitboard occ) { return lineAttack(Rank, s, occ) | lineAttack(File, s, occ); }
