@@ -78,6 +78,39 @@ inline Bitboard attackersOf(Square sq, int side) {
             (knightSteps[sq] & board.kindBoards[Knight])) &
            board.sideBoards[side ^ 1];
 }
+// 1 for a move that neither castles, captures en passant nor promotes: one piece goes from one
+// square to another, perhaps taking what stood there.
+inline int plainMove(Move move) {
+    if (movePromotion(move) != 0 || moveCaptured(move) == EnPassant) return 0;
+    return movePiece(move) != King || ((moveFrom(move) ^ moveTo(move)) & 3) != 2;
+}
+
+// The checkers the opponent's king would face after side's plain move, without making it: what
+// attackersOf would give for that king once the move is made.
+inline Bitboard checkersAfter(Move move, int side) {
+    const int other = side ^ 1;
+    const Square k = board.kingSquare[other];
+    const int kind = movePiece(move);
+    const Bitboard toBit = squareBit[moveTo(move)];
+    const Bitboard own = board.sideBoards[side] & ~squareBit[moveFrom(move)];
+    const Bitboard occ = own | board.sideBoards[other] | toBit;
+    Bitboard diagonal = bishopsAndQueens() & own;
+    Bitboard straight = rooksAndQueens() & own;
+    Bitboard pawns = board.kindBoards[Pawn] & own;
+    Bitboard knights = board.kindBoards[Knight] & own;
+    if (kind == Bishop || kind == Queen) diagonal |= toBit;
+    if (kind == Rook || kind == Queen) straight |= toBit;
+    if (kind == Pawn) pawns |= toBit;
+    if (kind == Knight) knights |= toBit;
+    Bitboard result = (pawnCaptures[other][k] & pawns) | (knightSteps[k] & knights);
+    // Only a line through the king that holds a slider able to move along it needs a lookup.
+    if (diagonal & diagonalMask[k]) result |= lineAttack(Diagonal, k, occ) & diagonal;
+    if (diagonal & antiDiagonalMask[k]) result |= lineAttack(AntiDiagonal, k, occ) & diagonal;
+    if (straight & (Bitboard{0xFF} << (8 * rankOf(k)))) result |= lineAttack(Rank, k, occ) & straight;
+    if (straight & (Bitboard{0x0101010101010101} << fileOf(k))) result |= lineAttack(File, k, occ) & straight;
+    return result;
+}
+
 // Pieces of pinnerSide's opponent pinned against sq by sliders of pinnerSide.
 Bitboard pinnedPieces(Square sq, int pinnerSide);
 // The line two distinct squares share; the caller guarantees there is one.

@@ -9,6 +9,7 @@
 
 #include "board/position.h"
 #include "board/tables.h"
+#include "moves/makemove.h"
 
 enum DrawRule : int { NoDraw = 0, DrawByRepetition = 1, DrawByFiftyMoves = 2, DrawByMaterial = 3 };
 
@@ -17,19 +18,21 @@ enum DrawRule : int { NoDraw = 0, DrawByRepetition = 1, DrawByFiftyMoves = 2, Dr
 inline constexpr int FreshMaterialPlies = 3;
 
 // 1 when key stood at least count times among the earlier positions with the same side to move
-// since the last capture or pawn move. The history holds nothing below index 0, whatever the fifty
-// clock says (a set-up position may carry a large one).
-inline int repeated(std::uint64_t key, int count) {
-    const int clock = board.plyClock;
+// since the last capture or pawn move, for a position at the given plyClock. The history holds
+// nothing below index 0, whatever the fifty clock says (a set-up position may carry a large one).
+// Every other entry belongs to the other side, whose keys carry the other side's key: only the
+// entries an even number of plies back can match.
+inline int repeatedAt(std::uint64_t key, int count, int clock) {
     const int ply = plyIndexOf(clock);
     int lowest = ply - fiftyClockOf(clock);
     if (lowest < 0) lowest = 0;
     int seen = 0;
-    for (int i = ply - 2; i >= lowest; --i) {
+    for (int i = ply - 2; i >= lowest; i -= 2) {
         if (board.keyHistory[i] == key && ++seen >= count) return 1;
     }
     return 0;
 }
+inline int repeated(std::uint64_t key, int count) { return repeatedAt(key, count, board.plyClock); }
 
 // No pawn, rook or queen, and at most one piece besides each king: the tree's own reading of a
 // drawn ending, which also covers endings in which a mate can still be forced by a blunder.
@@ -57,6 +60,23 @@ inline int drawnInTree(std::uint64_t key) {
     if (fifty <= FreshMaterialPlies) return bareMinorPieces();
     if (fifty >= FiftyMoveLimit) return 1;
     return repeated(key, 1);
+}
+
+// What drawnInTree would say in the position side's plain move leads to, without making it.
+inline int drawnInTreeAfter(Move move, int side) {
+    const int captured = moveCaptured(move);
+    int clock = board.plyClock + PlyClockStep;
+    if (captured != NoPiece || movePiece(move) == Pawn) clock &= PlyIndexMask;
+    const int fifty = fiftyClockOf(clock);
+    if (fifty <= FreshMaterialPlies) {
+        // bareMinorPieces of the position after the move: only a capture changes what is left.
+        const Bitboard taken = captured != NoPiece ? squareBit[moveTo(move)] : 0;
+        if (((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) & ~taken) != 0) return 0;
+        return popCount(board.sideBoards[side]) <= 2 && popCount(board.sideBoards[side ^ 1] & ~taken) <= 2;
+    }
+    if (fifty >= FiftyMoveLimit) return 1;
+    const KeysAfterMove after = keysAfterMove(move, side);
+    return repeatedAt(after.positionKey ^ zobristKeys[stateKeyIndex(side ^ 1, after.stateFlags)], 1, clock);
 }
 
 // The game's rule for the position just reached, whose key is key; count earlier occurrences make a

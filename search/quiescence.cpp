@@ -9,15 +9,6 @@
 #include "search/score.h"
 #include "search/search.h"
 
-namespace {
-
-// Margin within which the positional score may still move a side across the window.
-constexpr int LazyMargin = 200;
-
-inline int sideMaterial(int side) { return side == White ? board.materialBalance : -board.materialBalance; }
-
-}  // namespace
-
 int staticScore(int side) { return sideMaterial(side) + evaluate(side); }
 
 int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {

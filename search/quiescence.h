@@ -3,9 +3,16 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
 inline constexpr int victimOrderKey[8] = {0, 9900001, 9900002, 0, 9900001, 9900002, 9900003, 9900004};
+
+// Margin within which the positional score may still move a side across the window: a node
+// whose material is this far above beta returns beta without evaluating.
+inline constexpr int LazyMargin = 200;
+
+inline int sideMaterial(int side) { return side == White ? board.materialBalance : -board.materialBalance; }
 
 // Side-relative material plus the positional evaluation.
 int staticScore(int side);

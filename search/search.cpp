@@ -34,6 +34,35 @@ int limitsOrCallerSayStop() {
     return searchState.stopPoll != nullptr && searchState.stopPoll(searchState.stopContext) ? 1 : 0;
 }
 
+// Counts a node entered and says whether the search has to stop there.
+inline int enterNodeStops() {
+    ++searchState.nodeCount;
+    if (((searchState.nodeCount & PollInterval) == 0 && limitsOrCallerSayStop()) ||
+        searchState.nodeCount + searchState.quiescenceNodeCount >= searchState.nodeLimit) {
+        searchState.searchStopped = 1;
+        return 1;
+    }
+    return searchState.searchStopped;
+}
+
+// What leafScoreWithoutMove returns for a child that has to be searched.
+constexpr int LeafUndecided = -MateScore - 1;
+
+// A child at depth 0 whose material, even with the move's capture, lies LazyMargin or more below
+// the window returns at its material test, unless it is in check, drawn or at the last ply. Its
+// score is then known without making the move: this returns it (from the parent's side) after
+// counting the child and stopping as entering it would, or LeafUndecided. For plain moves from the
+// legal list searched with the null window (alpha, alpha + 1).
+int leafScoreWithoutMove(Move move, int side, int ply, int alpha) {
+    if (ply + 1 == MaxSearchPly - 1 || !plainMove(move) ||
+        sideMaterial(side) + pieceValue[moveCaptured(move)] + LazyMargin > alpha || checkersAfter(move, side) != 0) {
+        return LeafUndecided;
+    }
+    searchState.pvLength[ply + 1] = ply + 1;
+    if (enterNodeStops() || drawnInTreeAfter(move, side)) return 0;
+    return alpha;
+}
+
 }  // namespace
 
 int tableMoveFits(Move move, int side, Bitboard checkers) {
@@ -115,13 +144,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
     searchState.pvLength[ply] = ply;
     if (ply == MaxSearchPly - 1) return staticScore(side);
 
-    ++searchState.nodeCount;
-    if (((searchState.nodeCount & PollInterval) == 0 && limitsOrCallerSayStop()) ||
-        searchState.nodeCount + searchState.quiescenceNodeCount >= searchState.nodeLimit) {
-        searchState.searchStopped = 1;
-        return 0;
-    }
-    if (searchState.searchStopped) return 0;
+    if (enterNodeStops()) return 0;
 
     const std::uint64_t key = searchKeyFor(side);
     if (ply > 0 && drawnInTree(key)) return 0;
@@ -264,42 +287,45 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             if (move == hashMove) continue;
         }
 
-        makeMove(move, side);
-        if (!generated && isAttacked(board.kingSquare[side], side)) {
-            // A colliding table move that would leave the king attacked: drop it, search the list.
-            restorePosition(before);
-            hashMove = 0;
-            continue;
-        }
-        // A child at depth 0 evaluates first thing.
-        if (depth == 1) prefetchEvaluation(board.positionKey);
-        // The child probes both tables soon after it starts: let the memory fetch begin now.
-        const std::uint64_t childBase = board.positionKey ^ zobristKeys[stateKeyIndex(White, board.stateFlags)];
-        if (depth > 1) {
-            prefetchBound(childBase ^ zobristKeys[depthKeyIndex(other, depth - 1)]);
-            prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);
-        }
-        const Bitboard childCheckers = attackersOf(board.kingSquare[other], other);
-        const int childDepth = depth - 1 + (childCheckers != 0 || (generated && count == 1) ? 1 : 0);
-        if (childDepth == depth) {
-            prefetchBound(childBase ^ zobristKeys[depthKeyIndex(other, childDepth)]);
-            if (depth == 1) prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);
-        }
-
-        int score;
-        if (first && pvNode) {
-            score = -search(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1, 1);
-            if (ply == 0) {
-                searchState.scoreDropped = searchState.iterationDepth > 1 && score < searchState.iterationScores[searchState.iterationDepth - 1] - 40 ? 1 : 0;
+        int score = depth == 1 && !pvNode && generated && count > 1 ? leafScoreWithoutMove(move, side, ply, alpha)
+                                                                     : LeafUndecided;
+        if (score == LeafUndecided) {
+            makeMove(move, side);
+            if (!generated && isAttacked(board.kingSquare[side], side)) {
+                // A colliding table move that would leave the king attacked: drop it, search the list.
+                restorePosition(before);
+                hashMove = 0;
+                continue;
             }
-        } else {
-            score = -search(childCheckers, other, childDepth, ply + 1, -alpha - 1, -alpha, 0, 1);
-            if (score > alpha && score < beta && pvNode) {
+            // A child at depth 0 evaluates first thing.
+            if (depth == 1) prefetchEvaluation(board.positionKey);
+            // The child probes both tables soon after it starts: let the memory fetch begin now.
+            const std::uint64_t childBase = board.positionKey ^ zobristKeys[stateKeyIndex(White, board.stateFlags)];
+            if (depth > 1) {
+                prefetchBound(childBase ^ zobristKeys[depthKeyIndex(other, depth - 1)]);
+                prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);
+            }
+            const Bitboard childCheckers = attackersOf(board.kingSquare[other], other);
+            const int childDepth = depth - 1 + (childCheckers != 0 || (generated && count == 1) ? 1 : 0);
+            if (childDepth == depth) {
+                prefetchBound(childBase ^ zobristKeys[depthKeyIndex(other, childDepth)]);
+                if (depth == 1) prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);
+            }
+
+            if (first && pvNode) {
                 score = -search(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1, 1);
+                if (ply == 0) {
+                    searchState.scoreDropped = searchState.iterationDepth > 1 && score < searchState.iterationScores[searchState.iterationDepth - 1] - 40 ? 1 : 0;
+                }
+            } else {
+                score = -search(childCheckers, other, childDepth, ply + 1, -alpha - 1, -alpha, 0, 1);
+                if (score > alpha && score < beta && pvNode) {
+                    score = -search(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1, 1);
+                }
             }
-        }
 
-        restorePosition(before);
+            restorePosition(before);
+        }
 
         if (!searchState.searchStopped && score > best) {
             if (score > alpha) {

@@ -272,4 +272,50 @@ TEST(AttackQueries, AgreeWithSquareBySquareReferencesAlongRandomGames) {
     }
 }
 
+// A plain move changes nothing but its two squares: the mover's set loses the origin and gains the
+// target with the same kind on it, and the opponent loses at most the target. For such a move
+// checkersAfter must give what attackersOf gives once the move is made.
+TEST(AttackQueries, CheckersAfterAPlainMoveMatchMakingIt) {
+    boardtest::Walk walk{7};
+    int plain = 0;
+    int other = 0;
+    for (const char* start : boardtest::StandardPositions) {
+        for (int game = 0; game < 6; ++game) {
+            setPosition(start);
+            for (int ply = 0; ply < 80; ++ply) {
+                const int side = board.sideToMove;
+                boardtest::generateForSideToMove(1);
+                if (moveCount[1] == 0) break;
+                PositionCopy before;
+                copyPosition(before);
+                for (int i = 0; i < moveCount[1]; ++i) {
+                    const Move move = moveStack[1][i];
+                    const Bitboard predicted = checkersAfter(move, side);
+                    const Bitboard fromTo = squareBit[moveFrom(move)] | squareBit[moveTo(move)];
+                    const Bitboard mover = board.sideBoards[side];
+                    const Bitboard opponent = board.sideBoards[side ^ 1];
+                    makeMove(move, side);
+                    const bool onlyTwoSquares = board.sideBoards[side] == (mover ^ fromTo) &&
+                                                (board.kindBoards[movePiece(move)] & squareBit[moveTo(move)]) != 0 &&
+                                                (opponent & ~board.sideBoards[side ^ 1] & ~squareBit[moveTo(move)]) == 0;
+                    const std::string where = std::string(start) + " ply " + std::to_string(ply) + " move " +
+                                              squareName(moveFrom(move)) + squareName(moveTo(move));
+                    ASSERT_EQ(plainMove(move) != 0, onlyTwoSquares) << where;
+                    if (onlyTwoSquares) {
+                        ++plain;
+                        ASSERT_EQ(predicted, attackersOf(board.kingSquare[side ^ 1], side ^ 1)) << where;
+                    } else {
+                        ++other;
+                    }
+                    restorePosition(before);
+                }
+                makeMove(moveStack[1][walk.next(static_cast<unsigned>(moveCount[1]))], side);
+                board.sideToMove ^= 1;
+            }
+        }
+    }
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(other, 0) << "the walk met no castling, en-passant capture or promotion";
+}
+
 }  // namespace

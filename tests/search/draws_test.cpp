@@ -59,6 +59,38 @@ TEST(DrawRules, TreeAndGameOnTheSamePositions) {
     }
 }
 
+// Before the last move of each case, every plain move's verdict read off the position equals the
+// verdict after making it; the last move's is the table's.
+TEST(DrawRules, VerdictAfterAPlainMoveMatchesMakingIt) {
+    support::SettingsGuard guard;
+    for (const DrawCase& c : drawCases) {
+        SCOPED_TRACE(c.name);
+        support::setUp(c.fen);
+        for (std::size_t i = 0; i + 1 < c.moves.size(); ++i) {
+            const Move move = support::moveByText(c.moves[i]);
+            ASSERT_NE(move, 0) << c.moves[i];
+            makeMove(move, board.sideToMove);
+            board.sideToMove ^= 1;
+            board.keyHistory[plyIndexOf(board.plyClock)] = searchKey();
+        }
+        const int side = board.sideToMove;
+        const Move last = support::moveByText(c.moves.back(), 1);
+        ASSERT_TRUE(plainMove(last));
+        EXPECT_EQ(drawnInTreeAfter(last, side), c.tree);
+        generateMoves(checkersOf(side), side, 1);
+        for (int i = 0; i < moveCount[1]; ++i) {
+            const Move move = moveStack[1][i];
+            if (!plainMove(move)) continue;
+            const int predicted = drawnInTreeAfter(move, side);
+            PositionCopy before;
+            copyPosition(before);
+            makeMove(move, side);
+            EXPECT_EQ(predicted, drawnInTree(searchKeyFor(side ^ 1))) << support::text(move);
+            restorePosition(before);
+        }
+    }
+}
+
 // The scan never reads below the start of the history, however large the fifty clock.
 TEST(DrawRules, RepetitionScanStopsAtTheStartOfTheHistory) {
     support::setUp("4k3/8/8/8/8/8/8/R3K3 w - - 90 1");
