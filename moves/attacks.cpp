@@ -1,36 +1,44 @@
 #include "moves/attacks.h"
 
-Bitboard pinnedPieces(Square sq, int pinnerSide) {
-    const int pinned = pinnerSide ^ 1;
-    const Bitboard occ = occupancy();
+namespace {
+
+// The squares whose index lies strictly between those of a and b: along a line, those between them.
+inline Bitboard betweenByIndex(Square a, Square b) {
+    const Square low = a < b ? a : b;
+    const Square high = a < b ? b : a;
+    return (squareBit[high] - 1) & ~((squareBit[low] << 1) - 1);
+}
+
+inline Bitboard lineThrough(int dir, Square s) {
+    switch (dir) {
+        case Rank: return Bitboard{0xFF} << (8 * rankOf(s));
+        case File: return Bitboard{0x0101010101010101} << fileOf(s);
+        case Diagonal: return diagonalMask[s];
+        default: return antiDiagonalMask[s];
+    }
+}
+
+// The pieces of pinnable pinned against sq along one line by the pinners on it: a first blocker
+// from sq with a pinner right behind it. Most lines hold no pinner at all and need no lookup.
+inline Bitboard pinnedAlong(int dir, Square sq, Bitboard occ, Bitboard pinners, Bitboard pinnable) {
+    if ((pinners & lineThrough(dir, sq)) == 0) return 0;
+    Bitboard behind = lineXray(dir, sq, occ) & pinners;
+    if (behind == 0) return 0;
+    const Bitboard near = lineAttack(dir, sq, occ) & pinnable;
     Bitboard result = 0;
-    // A line with no pinner on it anywhere cannot hold a pin: skip its lookups. Most lines have none.
-    const Bitboard straight = rooksAndQueens() & board.sideBoards[pinnerSide];
-    Bitboard candidates = 0;
-    if (straight & lineAttack(Rank, sq, 0)) candidates |= lineXray(Rank, sq, occ);
-    if (straight & lineAttack(File, sq, 0)) candidates |= lineXray(File, sq, occ);
-    candidates &= straight;
-    if (candidates != 0) {
-        const Bitboard near = lineAttack(Rank, sq, occ) | lineAttack(File, sq, occ);
-        while (candidates != 0) {
-            const Square t = popLowestSquare(candidates);
-            result |= (lineAttack(File, t, occ) | lineAttack(Rank, t, occ)) & board.sideBoards[pinned] & near & occ;
-        }
-    }
-    const Bitboard diagonal = bishopsAndQueens() & board.sideBoards[pinnerSide];
-    candidates = 0;
-    if (diagonal & lineAttack(Diagonal, sq, 0)) candidates |= lineXray(Diagonal, sq, occ);
-    if (diagonal & lineAttack(AntiDiagonal, sq, 0)) candidates |= lineXray(AntiDiagonal, sq, occ);
-    candidates &= diagonal;
-    if (candidates != 0) {
-        const Bitboard near = lineAttack(Diagonal, sq, occ) | lineAttack(AntiDiagonal, sq, occ);
-        while (candidates != 0) {
-            const Square t = popLowestSquare(candidates);
-            result |= (lineAttack(AntiDiagonal, t, occ) | lineAttack(Diagonal, t, occ)) & near &
-                      board.sideBoards[pinned] & occ;
-        }
-    }
+    while (behind != 0) result |= near & betweenByIndex(sq, popLowestSquare(behind));
     return result;
+}
+
+}  // namespace
+
+Bitboard pinnedPieces(Square sq, int pinnerSide) {
+    const Bitboard occ = occupancy();
+    const Bitboard pinnable = board.sideBoards[pinnerSide ^ 1];
+    const Bitboard straight = rooksAndQueens() & board.sideBoards[pinnerSide];
+    const Bitboard diagonal = bishopsAndQueens() & board.sideBoards[pinnerSide];
+    return pinnedAlong(Rank, sq, occ, straight, pinnable) | pinnedAlong(File, sq, occ, straight, pinnable) |
+           pinnedAlong(Diagonal, sq, occ, diagonal, pinnable) | pinnedAlong(AntiDiagonal, sq, occ, diagonal, pinnable);
 }
 
 int sharedLine(Square a, Square b) {
