@@ -9,15 +9,6 @@ inline Bitboard betweenByIndex(Square a, Square b) {
     return (squareBit[high] - 1) & ~((squareBit[low] << 1) - 1);
 }
 
-inline Bitboard lineThrough(int dir, Square s) {
-    switch (dir) {
-        case Rank: return Bitboard{0xFF} << (8 * rankOf(s));
-        case File: return Bitboard{0x0101010101010101} << fileOf(s);
-        case Diagonal: return diagonalMask[s];
-        default: return antiDiagonalMask[s];
-    }
-}
-
 // The pieces of pinnable pinned against sq along one line by the pinners on it: a first blocker
 // from sq with a pinner right behind it. Most lines hold no pinner at all and need no lookup.
 inline Bitboard pinnedAlong(int dir, Square sq, Bitboard occ, Bitboard pinners, Bitboard pinnable) {

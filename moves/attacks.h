@@ -45,6 +45,21 @@ inline Bitboard lineXray(int dir, Square s, Bitboard occ) {
     return linePattern(xrayPatterns, dir, s, occ);
 #endif
 }
+// Every square of the line through s in the given direction.
+inline Bitboard lineThrough(int dir, Square s) {
+    switch (dir) {
+        case Rank: return Bitboard{0xFF} << (8 * rankOf(s));
+        case File: return Bitboard{0x0101010101010101} << fileOf(s);
+        case Diagonal: return diagonalMask[s];
+        default: return antiDiagonalMask[s];
+    }
+}
+// What the sliders among the given ones see of s along one line, with no lookup for a line that
+// holds none of them (most lines).
+inline Bitboard slidersAlong(int dir, Square s, Bitboard occ, Bitboard sliders) {
+    return (sliders & lineThrough(dir, s)) != 0 ? lineAttack(dir, s, occ) & sliders : 0;
+}
+
 inline Bitboard rookAttacks(Square s, Bitboard occ) { return lineAttack(Rank, s, occ) | lineAttack(File, s, occ); }
 inline Bitboard bishopAttacks(Square s, Bitboard occ) {
     return lineAttack(Diagonal, s, occ) | lineAttack(AntiDiagonal, s, occ);
@@ -55,8 +70,14 @@ inline Bitboard rooksAndQueens() { return board.kindBoards[Rook] | board.kindBoa
 inline Bitboard bishopsAndQueens() { return board.kindBoards[Bishop] | board.kindBoards[Queen]; }
 
 // Sliders of either side that reach sq through the given occupancy.
-inline Bitboard orthogonalSlidersTo(Square sq, Bitboard occ) { return rookAttacks(sq, occ) & rooksAndQueens(); }
-inline Bitboard diagonalSlidersTo(Square sq, Bitboard occ) { return bishopAttacks(sq, occ) & bishopsAndQueens(); }
+inline Bitboard orthogonalSlidersTo(Square sq, Bitboard occ) {
+    const Bitboard sliders = rooksAndQueens();
+    return slidersAlong(Rank, sq, occ, sliders) | slidersAlong(File, sq, occ, sliders);
+}
+inline Bitboard diagonalSlidersTo(Square sq, Bitboard occ) {
+    const Bitboard sliders = bishopsAndQueens();
+    return slidersAlong(Diagonal, sq, occ, sliders) | slidersAlong(AntiDiagonal, sq, occ, sliders);
+}
 
 // 1 when a piece of side's opponent attacks sq, the sliders seen through the given occupancy
 // (a king that steps off a line takes itself out of it this way).
@@ -65,8 +86,10 @@ inline int isAttackedThrough(Square sq, int side, Bitboard occ) {
     if (pawnCaptures[side][sq] & enemy & board.kindBoards[Pawn]) return 1;
     if (knightSteps[sq] & enemy & board.kindBoards[Knight]) return 1;
     if (kingSteps[sq] & enemy & board.kindBoards[King]) return 1;
-    if (orthogonalSlidersTo(sq, occ) & enemy) return 1;
-    return (diagonalSlidersTo(sq, occ) & enemy) != 0 ? 1 : 0;
+    const Bitboard straight = rooksAndQueens() & enemy;
+    if ((slidersAlong(Rank, sq, occ, straight) | slidersAlong(File, sq, occ, straight)) != 0) return 1;
+    const Bitboard diagonal = bishopsAndQueens() & enemy;
+    return (slidersAlong(Diagonal, sq, occ, diagonal) | slidersAlong(AntiDiagonal, sq, occ, diagonal)) != 0 ? 1 : 0;
 }
 
 // 1 when a piece of side's opponent attacks sq.
@@ -74,9 +97,12 @@ inline int isAttacked(Square sq, int side) { return isAttackedThrough(sq, side, 
 // The opponent's pawns, knights and sliders (never the king) attacking sq.
 inline Bitboard attackersOf(Square sq, int side) {
     const Bitboard occ = occupancy();
-    return (diagonalSlidersTo(sq, occ) | orthogonalSlidersTo(sq, occ) | (pawnCaptures[side][sq] & board.kindBoards[Pawn]) |
-            (knightSteps[sq] & board.kindBoards[Knight])) &
-           board.sideBoards[side ^ 1];
+    const Bitboard enemy = board.sideBoards[side ^ 1];
+    const Bitboard diagonal = bishopsAndQueens() & enemy;
+    const Bitboard straight = rooksAndQueens() & enemy;
+    return (((pawnCaptures[side][sq] & board.kindBoards[Pawn]) | (knightSteps[sq] & board.kindBoards[Knight])) & enemy) |
+           slidersAlong(Diagonal, sq, occ, diagonal) | slidersAlong(AntiDiagonal, sq, occ, diagonal) |
+           slidersAlong(Rank, sq, occ, straight) | slidersAlong(File, sq, occ, straight);
 }
 // 1 for a move that neither castles, captures en passant nor promotes: one piece goes from one
 // square to another, perhaps taking what stood there.
@@ -102,13 +128,9 @@ inline Bitboard checkersAfter(Move move, int side) {
     if (kind == Rook || kind == Queen) straight |= toBit;
     if (kind == Pawn) pawns |= toBit;
     if (kind == Knight) knights |= toBit;
-    Bitboard result = (pawnCaptures[other][k] & pawns) | (knightSteps[k] & knights);
-    // Only a line through the king that holds a slider able to move along it needs a lookup.
-    if (diagonal & diagonalMask[k]) result |= lineAttack(Diagonal, k, occ) & diagonal;
-    if (diagonal & antiDiagonalMask[k]) result |= lineAttack(AntiDiagonal, k, occ) & diagonal;
-    if (straight & (Bitboard{0xFF} << (8 * rankOf(k)))) result |= lineAttack(Rank, k, occ) & straight;
-    if (straight & (Bitboard{0x0101010101010101} << fileOf(k))) result |= lineAttack(File, k, occ) & straight;
-    return result;
+    return (pawnCaptures[other][k] & pawns) | (knightSteps[k] & knights) | slidersAlong(Diagonal, k, occ, diagonal) |
+           slidersAlong(AntiDiagonal, k, occ, diagonal) | slidersAlong(Rank, k, occ, straight) |
+           slidersAlong(File, k, occ, straight);
 }
 
 // Pieces of pinnerSide's opponent pinned against sq by sliders of pinnerSide.
