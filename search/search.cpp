@@ -243,11 +243,13 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                     }
                 }
                 // The first pick comes from the same pass that sets the keys.
-                const int killer = searchState.killerMoves[ply];
+                // Only a move that captures nothing takes the killer's key; a capture keeps its
+                // victim's, which ranks higher anyway.
+                const int killer = moveCaptured(searchState.killerMoves[ply]) == NoPiece ? searchState.killerMoves[ply] : 0;
                 int top = -1;
                 for (int j = 0; j < count; ++j) {
                     const int victim = victimOrderKey[moveCaptured(list[j])];
-                    const int fixed = list[j] == killer && victim < KillerOrderKey ? KillerOrderKey : victim;
+                    const int fixed = list[j] == killer ? KillerOrderKey : victim;
                     const int history = searchState.historyCounts[historyIndex(list[j])];
                     const int orderKey = fixed > history ? fixed : history;
                     fixedKeys[j] = fixed;
