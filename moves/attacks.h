@@ -16,15 +16,25 @@ inline Square popLowestSquare(Bitboard& b) {
     return s;
 }
 
+// Every square of the line through s in the given direction.
+inline Bitboard lineThrough(int dir, Square s) {
+    switch (dir) {
+        case Rank: return Bitboard{0xFF} << (8 * rankOf(s));
+        case File: return Bitboard{0x0101010101010101} << fileOf(s);
+        case Diagonal: return diagonalMask[s];
+        default: return antiDiagonalMask[s];
+    }
+}
+
 #if !defined(KESTROVE_INDEX32)
 // What one pattern set gives along one line through s.
 inline Bitboard linePattern(const LinePatterns& patterns, int dir, Square s, Bitboard occ) {
     switch (dir) {
-        case Rank:
-            return patterns.rankSpread[fileOf(s)][IndexRules64::rank(occ, s) >> 1] & (Bitboard{0xFF} << (8 * rankOf(s)));
+        case Rank: return patterns.rankSpread[fileOf(s)][IndexRules64::rank(occ, s) >> 1] & lineThrough(Rank, s);
         case File: return patterns.aFile[rankOf(s)][IndexRules64::file(occ, s) >> 1] << fileOf(s);
-        case Diagonal: return patterns.rankSpread[fileOf(s)][IndexRules64::diagonal(occ, s) >> 1] & diagonalMask[s];
-        default: return patterns.rankSpread[fileOf(s)][IndexRules64::antiDiagonal(occ, s) >> 1] & antiDiagonalMask[s];
+        case Diagonal: return patterns.rankSpread[fileOf(s)][IndexRules64::diagonal(occ, s) >> 1] & lineThrough(Diagonal, s);
+        default:
+            return patterns.rankSpread[fileOf(s)][IndexRules64::antiDiagonal(occ, s) >> 1] & lineThrough(AntiDiagonal, s);
     }
 }
 #endif
@@ -44,15 +54,6 @@ inline Bitboard lineXray(int dir, Square s, Bitboard occ) {
 #else
     return linePattern(xrayPatterns, dir, s, occ);
 #endif
-}
-// Every square of the line through s in the given direction.
-inline Bitboard lineThrough(int dir, Square s) {
-    switch (dir) {
-        case Rank: return Bitboard{0xFF} << (8 * rankOf(s));
-        case File: return Bitboard{0x0101010101010101} << fileOf(s);
-        case Diagonal: return diagonalMask[s];
-        default: return antiDiagonalMask[s];
-    }
 }
 // What the sliders among the given ones see of s along one line, with no lookup for a line that
 // holds none of them (most lines).
@@ -94,15 +95,19 @@ inline int isAttackedThrough(Square sq, int side, Bitboard occ) {
 
 // 1 when a piece of side's opponent attacks sq.
 inline int isAttacked(Square sq, int side) { return isAttackedThrough(sq, side, occupancy()); }
+// Which of the given pieces of side's opponent attack sq through occ: pawns, knights, and sliders
+// along the diagonals and along the rank and file.
+inline Bitboard attackersAmong(Square sq, int side, Bitboard occ, Bitboard pawns, Bitboard knights, Bitboard diagonal,
+                               Bitboard straight) {
+    return (pawnCaptures[side][sq] & pawns) | (knightSteps[sq] & knights) | slidersAlong(Diagonal, sq, occ, diagonal) |
+           slidersAlong(AntiDiagonal, sq, occ, diagonal) | slidersAlong(Rank, sq, occ, straight) |
+           slidersAlong(File, sq, occ, straight);
+}
 // The opponent's pawns, knights and sliders (never the king) attacking sq.
 inline Bitboard attackersOf(Square sq, int side) {
-    const Bitboard occ = occupancy();
     const Bitboard enemy = board.sideBoards[side ^ 1];
-    const Bitboard diagonal = bishopsAndQueens() & enemy;
-    const Bitboard straight = rooksAndQueens() & enemy;
-    return (((pawnCaptures[side][sq] & board.kindBoards[Pawn]) | (knightSteps[sq] & board.kindBoards[Knight])) & enemy) |
-           slidersAlong(Diagonal, sq, occ, diagonal) | slidersAlong(AntiDiagonal, sq, occ, diagonal) |
-           slidersAlong(Rank, sq, occ, straight) | slidersAlong(File, sq, occ, straight);
+    return attackersAmong(sq, side, occupancy(), board.kindBoards[Pawn] & enemy, board.kindBoards[Knight] & enemy,
+                          bishopsAndQueens() & enemy, rooksAndQueens() & enemy);
 }
 // 1 for a move that neither castles, captures en passant nor promotes: one piece goes from one
 // square to another, perhaps taking what stood there.
@@ -128,9 +133,7 @@ inline Bitboard checkersAfter(Move move, int side) {
     if (kind == Rook || kind == Queen) straight |= toBit;
     if (kind == Pawn) pawns |= toBit;
     if (kind == Knight) knights |= toBit;
-    return (pawnCaptures[other][k] & pawns) | (knightSteps[k] & knights) | slidersAlong(Diagonal, k, occ, diagonal) |
-           slidersAlong(AntiDiagonal, k, occ, diagonal) | slidersAlong(Rank, k, occ, straight) |
-           slidersAlong(File, k, occ, straight);
+    return attackersAmong(k, other, occ, pawns, knights, diagonal, straight);
 }
 
 // Pieces of pinnerSide's opponent pinned against sq by sliders of pinnerSide.

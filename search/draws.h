@@ -36,10 +36,12 @@ inline int repeated(std::uint64_t key, int count) { return repeatedAt(key, count
 
 // No pawn, rook or queen, and at most one piece besides each king: the tree's own reading of a
 // drawn ending, which also covers endings in which a mate can still be forced by a blunder.
-inline int bareMinorPieces() {
-    if ((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) != 0) return 0;
-    return popCount(board.sideBoards[White]) <= 2 && popCount(board.sideBoards[Black]) <= 2;
+// The same for the position without the pieces on the given squares (what a capture takes off).
+inline int bareMinorPiecesWithout(Bitboard taken) {
+    if (((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) & ~taken) != 0) return 0;
+    return popCount(board.sideBoards[White] & ~taken) <= 2 && popCount(board.sideBoards[Black] & ~taken) <= 2;
 }
+inline int bareMinorPieces() { return bareMinorPiecesWithout(0); }
 
 inline constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;  // a1 is dark
 
@@ -68,12 +70,8 @@ inline int drawnInTreeAfter(Move move, int side) {
     int clock = board.plyClock + PlyClockStep;
     if (captured != NoPiece || movePiece(move) == Pawn) clock &= PlyIndexMask;
     const int fifty = fiftyClockOf(clock);
-    if (fifty <= FreshMaterialPlies) {
-        // bareMinorPieces of the position after the move: only a capture changes what is left.
-        const Bitboard taken = captured != NoPiece ? squareBit[moveTo(move)] : 0;
-        if (((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) & ~taken) != 0) return 0;
-        return popCount(board.sideBoards[side]) <= 2 && popCount(board.sideBoards[side ^ 1] & ~taken) <= 2;
-    }
+    // A plain move changes what is left only by its capture.
+    if (fifty <= FreshMaterialPlies) return bareMinorPiecesWithout(captured != NoPiece ? squareBit[moveTo(move)] : 0);
     if (fifty >= FiftyMoveLimit) return 1;
     const KeysAfterMove after = keysAfterMove(move, side);
     return repeatedAt(after.positionKey ^ zobristKeys[stateKeyIndex(side ^ 1, after.stateFlags)], 1, clock);

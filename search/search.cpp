@@ -243,9 +243,8 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                     }
                 }
                 // The first pick comes from the same pass that sets the keys.
-                // Only a move that captures nothing takes the killer's key; a capture keeps its
-                // victim's, which ranks higher anyway.
-                const int killer = moveCaptured(searchState.killerMoves[ply]) == NoPiece ? searchState.killerMoves[ply] : 0;
+                // A killer is always a move that captured nothing, so it never takes a victim's key.
+                const int killer = searchState.killerMoves[ply];
                 int top = -1;
                 for (int j = 0; j < count; ++j) {
                     const int victim = victimOrderKey[moveCaptured(list[j])];

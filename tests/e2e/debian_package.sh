@@ -103,6 +103,8 @@ version=$(dpkg-query -W -f '${Version}' "$package")
 # xboard starts the engine by the plugin file's command, from a directory without a book.
 plugin=/usr/share/games/plugins/xboard/$name.eng
 command=$(sed -n 2p "$plugin")
+# The first line is the header xboard reads in every engine-plugin file (the other engines' files
+# carry the same one).
 [ "$(sed -n 1p "$plugin")" = "plugin spec 0.0" ] || fail "the plugin file's first line"
 [ -n "$command" ] || { fail "the plugin file names no command"; finish; }
 mkdir -p "$work/engine" "$work/opponent"

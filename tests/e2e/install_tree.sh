@@ -26,6 +26,7 @@ done
 for file in "games/$program" libexec/kestrove/perft libexec/kestrove/bench; do
   [ -x "$work/prefix/$file" ] || fail "$file is executable"
 done
+# xboard's engine-plugin file: its fixed header line, the command, the variant.
 expect_file "$work/prefix/share/games/plugins/xboard/$program.eng" "plugin spec 0.0\n$program\nchess\n" \
   "the plugin file names the program as xboard starts it"
 cmp -s "$work/prefix/share/kestrove/kesbook.pgn" "$here/../../kesbook.pgn" || fail "the installed book is the shipped one"
