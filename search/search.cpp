@@ -63,6 +63,22 @@ int leafScoreWithoutMove(Move move, int side, int ply, int alpha) {
     return alpha;
 }
 
+// A child at depth 0, entered as search would enter it but without search's frame: most nodes
+// are such children, and most of them return at the material test.
+int searchHorizon(Bitboard checkers, int side, int ply, int alpha, int beta) {
+    searchState.pvLength[ply] = ply;
+    if (ply == MaxSearchPly - 1) return staticScore(side);
+    if (enterNodeStops()) return 0;
+    if (drawnInTree(searchKeyFor(side))) return 0;
+    return quiescenceBody(checkers, side, ply, alpha, beta);
+}
+
+// search for a child, which is never the root.
+inline int searchChild(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode) {
+    if (depth == 0) return searchHorizon(checkers, side, ply, alpha, beta);
+    return search(checkers, side, depth, ply, alpha, beta, pvNode, 1);
+}
+
 }  // namespace
 
 int tableMoveFits(Move move, int side, Bitboard checkers) {
@@ -192,7 +208,9 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         if (popCount(free) > 2) {
             board.plyClock += PlyClockStep;
             board.stateFlags &= CastlingBits;
-            const int r = search(0, other, depth / 2 - 1, ply + 1, -beta, -alpha, 0, 0);
+            const int passDepth = depth / 2 - 1;
+            const int r = passDepth == 0 ? searchHorizon(0, other, ply + 1, -beta, -alpha)
+                                         : search(0, other, passDepth, ply + 1, -beta, -alpha, 0, 0);
             restorePosition(before);
             if (!searchState.searchStopped && -r >= beta) {
                 storeLowerBound(bkey, -r);
@@ -314,14 +332,14 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             }
 
             if (first && pvNode) {
-                score = -search(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1, 1);
+                score = -searchChild(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1);
                 if (ply == 0) {
                     searchState.scoreDropped = searchState.iterationDepth > 1 && score < searchState.iterationScores[searchState.iterationDepth - 1] - 40 ? 1 : 0;
                 }
             } else {
-                score = -search(childCheckers, other, childDepth, ply + 1, -alpha - 1, -alpha, 0, 1);
+                score = -searchChild(childCheckers, other, childDepth, ply + 1, -alpha - 1, -alpha, 0);
                 if (score > alpha && score < beta && pvNode) {
-                    score = -search(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1, 1);
+                    score = -searchChild(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1);
                 }
             }
 
