@@ -1,9 +1,10 @@
-// Static evaluation: the positional part of a score, from scratch at every call. Material is
-// not counted here; the search adds the material balance itself.
+// Static evaluation: the positional part of a score. Material is not counted here; the search adds
+// the material balance itself.
 #include "eval/evaluate.h"
 
 #include "board/position.h"
 #include "board/tables.h"
+#include "eval/pawns.h"
 #include "moves/attacks.h"
 
 std::uint32_t evalCount = 0;
@@ -12,34 +13,17 @@ std::uint64_t evalCache[std::uint64_t{1} << EvalCacheBits];
 namespace {
 
 inline constexpr int KingZoneWeight = 16;
-inline constexpr int PawnDefenceWeight = 4;
 inline constexpr int PawnPushBonus = 8;
-inline constexpr int UnsupportedPawnPenalty = 33;
 inline constexpr int BishopMobilityWeight = 8;
 inline constexpr int RookMobilityWeight = 4;
 
 // Most zone and defence sets are empty; skipping the count for them is cheaper than counting.
 inline int countSquares(Bitboard b) { return b != 0 ? popCount(b) : 0; }
 
-}  // namespace
-
-KESTROVE_COUNTS_SETS int evaluateSide(int s, int& units) {
-    const int o = s ^ 1;
-    const Bitboard own = board.sideBoards[s];
-    const Bitboard enemy = board.sideBoards[o];
-    const Bitboard occ = own | enemy;
-    const Bitboard zone = kingSteps[board.kingSquare[o]];
-    const Bitboard pawns = board.kindBoards[Pawn];
-    const Bitboard ownPawns = own & pawns;
-    const Bitboard enemyPawns = enemy & pawns;
-    const Bitboard rooks = board.kindBoards[Rook];
-    const Bitboard queens = board.kindBoards[Queen];
-    const Square ownKing = board.kingSquare[s];
-
-    const Bitboard pinned = pinnedPieces(ownKing, o);
+// The pawn terms pawn by pawn, from scratch: the definition that the cached form reproduces.
+inline int pawnTermsOneByOne(int s, Bitboard ownPawns, Bitboard enemyPawns, Bitboard occ, Bitboard zone,
+                             Bitboard pinned, Square ownKing) {
     int score = 0;
-    int pieceUnits = 0;
-
     Bitboard set = ownPawns;
     while (set != 0) {
         const Square q = popLowestSquare(set);
@@ -59,8 +43,64 @@ KESTROVE_COUNTS_SETS int evaluateSide(int s, int& units) {
         }
         score += v;
     }
+    return score;
+}
 
-    set = own & board.kindBoards[Knight];
+constexpr Bitboard FileA = 0x0101010101010101ULL;
+constexpr Bitboard FileH = FileA << 7;
+
+inline Bitboard forward(int s, Bitboard b) { return s == White ? b << 8 : b >> 8; }
+// The two squares each pawn of the set captures on, as two sets (every pair counted once).
+inline Bitboard capturesTowardA(int s, Bitboard b) { return forward(s, b & ~FileA) >> 1; }
+inline Bitboard capturesTowardH(int s, Bitboard b) { return forward(s, b & ~FileH) << 1; }
+
+// The same terms from the pawn structure's record, which holds what the pawns decide alone, plus
+// what the other pieces decide: occupied king-zone squares attacked, free pushes, and pins, which
+// take a pawn's defence and, off the king's file, its push. A passed pawn counts each term twice.
+inline int pawnTermsFrom(const PawnStructure& structure, int s, Bitboard ownPawns, Bitboard occ, Bitboard zone,
+                         Bitboard pinned, Square ownKing) {
+    const Bitboard passed = structure.passed & ownPawns;
+    int score = structure.base[s];
+    const Bitboard targets = occ & zone;
+    if (targets != 0) {
+        score += KingZoneWeight * (countSquares(capturesTowardA(s, ownPawns) & targets) +
+                                   countSquares(capturesTowardH(s, ownPawns) & targets) +
+                                   countSquares(capturesTowardA(s, passed) & targets) +
+                                   countSquares(capturesTowardH(s, passed) & targets));
+    }
+    const Bitboard pinnedPawns = ownPawns & pinned;
+    Bitboard pushers = ownPawns & ~forward(s ^ 1, occ);
+    if (pinnedPawns != 0) {
+        pushers &= ~pinnedPawns | (FileA << fileOf(ownKing));
+        for (Bitboard set = pinnedPawns; set != 0;) {
+            const Square q = popLowestSquare(set);
+            const int twice = (passed & squareBit[q]) != 0 ? 2 : 1;
+            score -= twice * PawnDefenceWeight * countSquares(pawnCaptures[s][q] & ownPawns);
+        }
+    }
+    return score + PawnPushBonus * (countSquares(pushers) + countSquares(pushers & passed));
+}
+
+// A side's total; structure is the pawn structure's record, or null to count the pawn terms one by one.
+KESTROVE_COUNTS_SETS int evaluateSideWith(int s, int& units, const PawnStructure* structure) {
+    const int o = s ^ 1;
+    const Bitboard own = board.sideBoards[s];
+    const Bitboard enemy = board.sideBoards[o];
+    const Bitboard occ = own | enemy;
+    const Bitboard zone = kingSteps[board.kingSquare[o]];
+    const Bitboard pawns = board.kindBoards[Pawn];
+    const Bitboard ownPawns = own & pawns;
+    const Bitboard enemyPawns = enemy & pawns;
+    const Bitboard rooks = board.kindBoards[Rook];
+    const Bitboard queens = board.kindBoards[Queen];
+    const Square ownKing = board.kingSquare[s];
+
+    const Bitboard pinned = pinnedPieces(ownKing, o);
+    int score = structure != nullptr ? pawnTermsFrom(*structure, s, ownPawns, occ, zone, pinned, ownKing)
+                                     : pawnTermsOneByOne(s, ownPawns, enemyPawns, occ, zone, pinned, ownKing);
+    int pieceUnits = 0;
+
+    Bitboard set = own & board.kindBoards[Knight];
     while (set != 0) {
         const Square q = popLowestSquare(set);
         ++pieceUnits;
@@ -123,14 +163,13 @@ KESTROVE_COUNTS_SETS int evaluateSide(int s, int& units) {
     return score;
 }
 
-namespace {
-
-// White's score from scratch: both sides' totals and the king-centre term.
-int whiteScore() {
+// White's score: both sides' totals and the king-centre term. With a pawn structure's record the
+// pawn terms come from it, otherwise everything is counted from scratch.
+int whiteScore(const PawnStructure* structure) {
     int whiteUnits = 0;
     int blackUnits = 0;
-    int w = evaluateSide(White, whiteUnits);
-    int b = evaluateSide(Black, blackUnits);
+    int w = evaluateSideWith(White, whiteUnits, structure);
+    int b = evaluateSideWith(Black, blackUnits, structure);
     // Against little material a king belongs in the centre, the more so the less is left.
     if (blackUnits >= 2 && blackUnits <= 5) w += kingCentreBonus[board.kingSquare[White]] * (6 - blackUnits);
     if (whiteUnits >= 2 && whiteUnits <= 5) b += kingCentreBonus[board.kingSquare[Black]] * (6 - whiteUnits);
@@ -143,8 +182,10 @@ static_assert(EvalCacheBits >= 16, "the kept key bits must lie above the score's
 
 }  // namespace
 
+int evaluateSide(int s, int& units) { return evaluateSideWith(s, units, nullptr); }
+
 int evaluatePlain(int side) {
-    const int white = whiteScore();
+    const int white = whiteScore(nullptr);
     return side == White ? white : -white;
 }
 
@@ -157,7 +198,8 @@ int evaluate(int side) {
     if (((slot ^ key) & ~EvalCacheMask) == 0 && kept != 0) {
         white = static_cast<std::int16_t>(slot & EvalScoreBits);
     } else {
-        white = whiteScore();
+        const Bitboard pawns = board.kindBoards[Pawn];
+        white = whiteScore(&pawnStructure(pawns & board.sideBoards[White], pawns & board.sideBoards[Black]));
         if (white >= INT16_MIN && white <= INT16_MAX && kept != 0) {
             slot = kept | (static_cast<std::uint64_t>(white) & EvalScoreBits);
         }

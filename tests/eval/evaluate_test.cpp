@@ -2,6 +2,7 @@
 // in the comments, plus the invariants the search relies on (symmetry, untouched board, counter).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ void expectSideTotals(const SideCase* cases, std::size_t count) {
         int units = 0;
         EXPECT_EQ(evaluateSide(c.side, units), c.total) << c.name << ": " << c.fen;
         EXPECT_EQ(units, c.units) << c.name << ": " << c.fen;
+        // The whole score, taken with the pawn structure's record and an empty score cache, must
+        // be the one counted pawn by pawn.
+        std::fill(std::begin(evalCache), std::end(evalCache), 0);
+        EXPECT_EQ(evaluate(c.side), evaluatePlain(c.side)) << c.name << ": " << c.fen;
     }
 }
 
@@ -165,6 +170,9 @@ TEST(Evaluate, PinnedPieces) {
         {"rook pinned on diagonal", "8/8/5b2/3k4/8/2R5/8/K7 w - - 0 1", White, 48, 2},
         // Pd2 pinned on a diagonal: no push term, nothing to double, -33.
         {"pawn pinned on diagonal", "7k/8/8/b7/8/8/3P4/4K3 w - - 0 1", White, -33, 0},
+        // Pd2 passed and pinned on a diagonal loses the defence of e3 and its push, both of which
+        // a passed pawn counts twice: 0 x 2 - 33; Pe3 (1 + 8) x 2, supported by d2.
+        {"passed pawn pinned on diagonal", "7k/8/8/b7/8/4P3/3P4/4K3 w - - 0 1", White, -15, 0},
         // Pe3 pinned on its file keeps the push term but not the defence of f4: (1 + 8) x 2 - 33;
         // Pf4 (8 + 8) x 2, supported by e3.
         {"pawn pinned on file", "4r2k/8/8/8/5P2/4P3/8/4K3 w - - 0 1", White, 17, 0},

@@ -1,0 +1,21 @@
+// The part of the pawn terms that depends on the pawns alone, kept for the pawn sets seen before.
+#pragma once
+
+#include "board/types.h"
+
+inline constexpr int PawnDefenceWeight = 4;
+inline constexpr int UnsupportedPawnPenalty = 33;
+
+struct PawnStructure {
+    Bitboard pawns[2];  // the two sides' pawns this record describes
+    Bitboard passed;    // the passed pawns of both sides, whose own terms count twice
+    // Per side: each pawn's rank value and defended own pawns (twice for a passed pawn), less the
+    // penalty for each pawn with an open file ahead and no own pawn beside or behind it.
+    int base[2];
+};
+
+// The record for these pawn sets, from a small cache of exact records or computed on a miss. The
+// reference stays valid until the next call.
+const PawnStructure& pawnStructure(Bitboard whitePawns, Bitboard blackPawns);
+// The same record computed from scratch.
+PawnStructure pawnStructureOf(Bitboard whitePawns, Bitboard blackPawns);
