@@ -30,6 +30,10 @@ enum CastlingSquare : int {
     A8 = 56, B8 = 57, C8 = 58, D8 = 59, E8 = 60, F8 = 61, G8 = 62, H8 = 63,
 };
 
+// The a-file and the h-file, the edges that pawn captures must not wrap across.
+inline constexpr Bitboard FileA = 0x0101010101010101ULL;
+inline constexpr Bitboard FileH = FileA << 7;
+
 constexpr int fileOf(Square s) { return s & 7; }
 constexpr int rankOf(Square s) { return s >> 3; }
 

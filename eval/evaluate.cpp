@@ -46,14 +46,6 @@ inline int pawnTermsOneByOne(int s, Bitboard ownPawns, Bitboard enemyPawns, Bitb
     return score;
 }
 
-constexpr Bitboard FileA = 0x0101010101010101ULL;
-constexpr Bitboard FileH = FileA << 7;
-
-inline Bitboard forward(int s, Bitboard b) { return s == White ? b << 8 : b >> 8; }
-// The two squares each pawn of the set captures on, as two sets (every pair counted once).
-inline Bitboard capturesTowardA(int s, Bitboard b) { return forward(s, b & ~FileA) >> 1; }
-inline Bitboard capturesTowardH(int s, Bitboard b) { return forward(s, b & ~FileH) << 1; }
-
 // The same terms from the pawn structure's record, which holds what the pawns decide alone, plus
 // what the other pieces decide: occupied king-zone squares attacked, free pushes, and pins, which
 // take a pawn's defence and, off the king's file, its push. A passed pawn counts each term twice.
@@ -63,15 +55,15 @@ inline int pawnTermsFrom(const PawnStructure& structure, int s, Bitboard ownPawn
     int score = structure.base[s];
     const Bitboard targets = occ & zone;
     if (targets != 0) {
-        score += KingZoneWeight * (countSquares(capturesTowardA(s, ownPawns) & targets) +
-                                   countSquares(capturesTowardH(s, ownPawns) & targets) +
-                                   countSquares(capturesTowardA(s, passed) & targets) +
-                                   countSquares(capturesTowardH(s, passed) & targets));
+        score += KingZoneWeight * (countSquares(pawnCapturesTowardA(s, ownPawns) & targets) +
+                                   countSquares(pawnCapturesTowardH(s, ownPawns) & targets) +
+                                   countSquares(pawnCapturesTowardA(s, passed) & targets) +
+                                   countSquares(pawnCapturesTowardH(s, passed) & targets));
     }
     const Bitboard pinnedPawns = ownPawns & pinned;
-    Bitboard pushers = ownPawns & ~forward(s ^ 1, occ);
+    Bitboard pushers = ownPawns & ~pawnsForward(s ^ 1, occ);
     if (pinnedPawns != 0) {
-        pushers &= ~pinnedPawns | (FileA << fileOf(ownKing));
+        pushers &= ~pinnedPawns | lineThrough(File, ownKing);
         for (Bitboard set = pinnedPawns; set != 0;) {
             const Square q = popLowestSquare(set);
             const int twice = (passed & squareBit[q]) != 0 ? 2 : 1;

@@ -20,7 +20,7 @@ inline Square popLowestSquare(Bitboard& b) {
 inline Bitboard lineThrough(int dir, Square s) {
     switch (dir) {
         case Rank: return Bitboard{0xFF} << (8 * rankOf(s));
-        case File: return Bitboard{0x0101010101010101} << fileOf(s);
+        case File: return FileA << fileOf(s);
         case Diagonal: return diagonalMask[s];
         default: return antiDiagonalMask[s];
     }
@@ -38,6 +38,12 @@ inline Bitboard linePattern(const LinePatterns& patterns, int dir, Square s, Bit
     }
 }
 #endif
+
+// Pawns by whole sets: the set moved one rank toward side's last rank, and the squares its pawns
+// capture on toward the a-file and toward the h-file (one square per pawn in each set).
+inline Bitboard pawnsForward(int side, Bitboard pawns) { return side == White ? pawns << 8 : pawns >> 8; }
+inline Bitboard pawnCapturesTowardA(int side, Bitboard pawns) { return pawnsForward(side, pawns & ~FileA) >> 1; }
+inline Bitboard pawnCapturesTowardH(int side, Bitboard pawns) { return pawnsForward(side, pawns & ~FileH) << 1; }
 
 // Attacks and second blockers along one line through s. The 32-bit rules read the line tables;
 // the 64-bit rules read the compact patterns with the same index bits.

@@ -297,8 +297,6 @@ KESTROVE_ALWAYS_INLINE int countQuietPositionWith(int side) {
     const Bitboard pinned = pinnedPieces(k, side ^ 1);
     const Bitboard free = own & ~pinned;
     const Bitboard pawns = board.kindBoards[Pawn];
-    constexpr Bitboard FileA = 0x0101010101010101ULL;
-    constexpr Bitboard FileH = FileA << 7;
     int count = 0;
     Tally lanes;
 
@@ -306,8 +304,7 @@ KESTROVE_ALWAYS_INLINE int countQuietPositionWith(int side) {
     // the rest by a slider test each. Not in check, the king cannot shadow a line it steps along.
     Bitboard kingTargets = kingSteps[k] & notOwn;
     const Bitboard enemyPawns = enemy & pawns;
-    kingTargets &= ~(side == White ? ((enemyPawns & ~FileA) >> 9) | ((enemyPawns & ~FileH) >> 7)
-                                   : ((enemyPawns & ~FileA) << 7) | ((enemyPawns & ~FileH) << 9));
+    kingTargets &= ~(pawnCapturesTowardA(side ^ 1, enemyPawns) | pawnCapturesTowardH(side ^ 1, enemyPawns));
     kingTargets &= ~kingSteps[board.kingSquare[side ^ 1]];
     for (Bitboard b = enemy & board.kindBoards[Knight]; b != 0 && kingTargets != 0;) {
         kingTargets &= ~knightSteps[popLowestSquare(b)];
@@ -321,22 +318,21 @@ KESTROVE_ALWAYS_INLINE int countQuietPositionWith(int side) {
     const Bitboard freePawns = free & pawns;
     const Bitboard promoting = freePawns & (side == White ? RankMask(6) : RankMask(1));
     const Bitboard empty = ~occ;
-    auto forward = [side](Bitboard b, int n) { return side == White ? b << n : b >> n; };
     {
         const Bitboard rest = freePawns & ~promoting;
-        const Bitboard single = forward(rest, 8) & empty;
-        const Bitboard twice = forward(single & (side == White ? RankMask(2) : RankMask(5)), 8) & empty;
-        const Bitboard leftCaps = forward(rest & ~FileA, side == White ? 7 : 9) & enemy;
-        const Bitboard rightCaps = forward(rest & ~FileH, side == White ? 9 : 7) & enemy;
+        const Bitboard single = pawnsForward(side, rest) & empty;
+        const Bitboard twice = pawnsForward(side, single & (side == White ? RankMask(2) : RankMask(5))) & empty;
+        const Bitboard leftCaps = pawnCapturesTowardA(side, rest) & enemy;
+        const Bitboard rightCaps = pawnCapturesTowardH(side, rest) & enemy;
         lanes.add(single);
         lanes.add(twice);
         lanes.add(leftCaps);
         lanes.add(rightCaps);
     }
     if (promoting != 0) {
-        const Bitboard single = forward(promoting, 8) & empty;
-        const Bitboard leftCaps = forward(promoting & ~FileA, side == White ? 7 : 9) & enemy;
-        const Bitboard rightCaps = forward(promoting & ~FileH, side == White ? 9 : 7) & enemy;
+        const Bitboard single = pawnsForward(side, promoting) & empty;
+        const Bitboard leftCaps = pawnCapturesTowardA(side, promoting) & enemy;
+        const Bitboard rightCaps = pawnCapturesTowardH(side, promoting) & enemy;
         Tally promotions;
         promotions.add(single);
         promotions.add(leftCaps);
