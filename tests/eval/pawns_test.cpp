@@ -70,13 +70,11 @@ TEST(PawnStructure, CachedRecordsEqualFreshOnes) {
         const Bitboard white = pool[White][k];
         const Bitboard black = pool[Black][k] & ~white;
         distinct.insert({white, black});
-        const PawnStructure& cached = pawnStructure(white, black);
         const PawnStructure fresh = pawnStructureOf(white, black);
-        ASSERT_EQ(cached.pawns[White], white);
-        ASSERT_EQ(cached.pawns[Black], black);
-        ASSERT_EQ(cached.passed, fresh.passed);
-        ASSERT_EQ(cached.base[White], fresh.base[White]);
-        ASSERT_EQ(cached.base[Black], fresh.base[Black]);
+        ASSERT_EQ(fresh.pawns[White], white);
+        ASSERT_EQ(fresh.pawns[Black], black);
+        expectSameRecord(pawnStructure(white, black), fresh);
+        if (HasFailure()) return;  // one wrong record is enough to report
     }
     EXPECT_GT(distinct.size(), 4000u);  // more sets than the cache has slots
 }
