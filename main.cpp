@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kestrove: a chess engine. The front end drives it over standard input and output, in the
 // dialect its first line chooses.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one position the engine holds, read and changed in place by every module.
 #pragma once
 

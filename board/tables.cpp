@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/tables.h"
 
 std::uint64_t zobristKeys[4096];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lookup tables built once at start-up and read-only afterwards, and the occupancy-index
 // rules that address the slider tables.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encodings every module shares: squares, sides, piece kinds, the packed move word,
 // the castling/en-passant word, the packed ply counters and the layout of the key table.
 #pragma once

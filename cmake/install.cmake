@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation and the Debian package, laid out as Debian's own chess engines are: the program
 # among the games, its book in a data folder, a manual page in section 6, and a plugin file by
 # which xboard lists the engine.

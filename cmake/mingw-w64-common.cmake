@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared part of the two mingw-w64 toolchains; KESTROVE_MINGW_TRIPLET names the target.
 set(CMAKE_SYSTEM_NAME Windows)
 if(KESTROVE_MINGW_TRIPLET MATCHES "^x86_64")

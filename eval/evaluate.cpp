@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Static evaluation: the positional part of a score. Material is not counted here; the search adds
 // the material balance itself.
 #include "eval/evaluate.h"

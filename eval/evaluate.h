@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The positional score of a position (material is added by the search).
 #pragma once
 

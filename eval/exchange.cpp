@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Static exchange evaluation: the material outcome of a move when both sides keep recapturing on
 // its destination with their least valuable attacker, x-rays included. Kings never take part.
 #include "eval/exchange.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The part of the pawn terms that depends on the pawns alone, kept for the pawn sets seen before.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The opening book: the games of a PGN file in which a player tag names the engine, kept as the
 // move words of their first plies.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the opening book. An installed engine is started from any directory, so besides the
 // working directory it looks in the data folder that the installation puts beside its own folder;
 // the two are found relative to each other so that an installed tree still works after a move.

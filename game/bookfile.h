@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which opening book file the engine reads: the one the user names, else kesbook.pgn in the
 // working directory, else the one installed with the program.
 #pragma once

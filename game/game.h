@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game as the front end sees it: its position, the moves played since the position was set
 // up, and what each move did to the game.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game handed over whole, as UCI front ends send it before every search: a set-up position (the
 // start position or a FEN text) and the moves played from it, in coordinate notation.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moves as text. The reader never builds a move: it only picks from the generator's list, so
 // whatever it accepts is legal by construction.
 #include "game/movetext.h"

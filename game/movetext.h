@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moves as text: finding the legal move a text names, and writing moves and lines as text.
 #pragma once
 

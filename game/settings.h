@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the front end has told the engine about the game it plays: its side, the clock, the depth
 // limit and whether to ponder and show its thinking.
 #pragma once

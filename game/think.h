@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The think driver: choosing the engine's move from the book or by deepening the search, and
 // playing it; also the search on the opponent's time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning the clock the front end reports into the search's two time limits.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Applying a move incrementally. Making the same move a second time takes it back, except for
 // stateFlags, plyClock and materialBalance, which the caller saves and restores.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Legal move generation: all moves, the tactical moves, and the evasions of a check.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Setting up a position from FEN text, checked against what the rules let a game reach.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two services the engine needs from the operating system, and buffered line input that the
 // pending-input test can see into.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clock and standard input on POSIX systems. Standard input is read with read(2) into a buffer of
 // our own, so the pending-input test can see every byte the program has already taken from the
 // stream; no stdio buffer can hold a line back from a running search.

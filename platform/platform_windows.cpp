@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating-system services of the Windows builds: the millisecond clock, the pending-input
 // test on a console or a pipe, and line input through this layer's own buffer, so that the test
 // also sees text that has been read from the handle but not yet handed out as a line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linux reads the program's path from /proc/self/exe (symbolic links already resolved), Windows from
 // the module file name. Elsewhere the program does not know where it is.
 #include "platform/program_path.h"

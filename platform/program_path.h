@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running program's own file, for finding what is installed beside it.
 #pragma once
 

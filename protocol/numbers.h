@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the numbers of a command: as many as the text holds, each held to a range that the
 // engine's arithmetic can take, whatever a front end sends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the engine's command line. A mistyped option that silently did nothing would be a fault
 // nobody sees, so anything not understood stops the program with a message and status 2.
 #include "protocol/options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's command line: the "-sd" form front ends have always used, and GNU-style options.
 #pragma once
 

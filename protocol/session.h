@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole session with a front end: its first line chooses the dialect.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every dialect needs before it reads its first command.
 #pragma once
 

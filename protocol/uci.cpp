@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UCI dialect. The engine is told each position whole and searches only when asked; while it
 // searches it keeps reading: "isready" is answered at once, "stop", "ponderhit" and "quit" act on
 // the search, and every other line waits, in order, until the search has ended.

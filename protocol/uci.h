@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UCI dialect: the front end sets up each position with "position" and asks for a move with
 // "go"; the engine answers with "info" lines and "bestmove".
 #pragma once

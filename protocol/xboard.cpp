@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The classic xboard dialect: start-up, the main loop that decides between thinking, pondering
 // and reading, the command reader and what the engine prints for the front end. A front end that
 // asks for the second protocol version ("protover 2" or later) is handed to that dialect.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The xboard dialect: the command reader, the replies and search output it prints, and the main
 // loop that decides between thinking, pondering and reading.
 #pragma once

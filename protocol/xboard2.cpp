@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command table of the second xboard dialect and what each command does. Commands are whole
 // words here, as the protocol's document has them; a line that is no command is read as a move.
 #include "protocol/xboard2.h"

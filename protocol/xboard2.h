@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The second version of the xboard protocol, which a front end chooses by sending "protover" with
 // a number of 2 or more: the feature line, "move" lines, ping, analysis, hints, take-backs and the
 // texts of the protocol's own document.

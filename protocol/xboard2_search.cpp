@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The searches of the second xboard dialect and its main loop. The engine thinks on its own move,
 // ponders on the opponent's and analyses in analysis mode; while a search runs, the lines that
 // arrive are read by the search's stop poll, which answers or queues each of them, so that none

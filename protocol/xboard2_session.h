@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the second xboard dialect that its command table and its searches share: the
 // dialect's state, the lines read while a search runs, and what is known of the running search.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both xboard dialects print the same way: game results, thinking lines and the statistics
 // line after the engine's move.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Iterative deepening: the search run one ply deeper at a time until a limit, a mate or the caller
 // ends it. It prints nothing; each finished iteration is handed to the caller's report hook.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The draw rules, for the search tree and for the game: repetition since the last capture or pawn
 // move, the fifty-move rule, and material that has run out. The tree and the game read the same
 // counters and history; they differ in how many repetitions count and in how little material is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two direct-mapped tables: bounds by position, depth and side, and best moves by position.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picking the next move of a list by its ordering key: the first of the greatest keys.
 #pragma once
 

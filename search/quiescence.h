@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture search below the horizon, and the static score it stands on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Score conventions shared by the search and its callers.
 #pragma once
 

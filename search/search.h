@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The principal-variation search and the state one search shares with the deepening loop.
 #pragma once
 

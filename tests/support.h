@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What many tests need: positions by FEN, moves by their coordinate text, playing lines of move
 // texts as game moves, captured output, and the game settings put back after a test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-depth search of a fixed set of positions: a node count that changes whenever the search
 // tree changes, and a speed figure. Every position starts from empty tables and move-ordering
 // memory, so the count does not depend on the order of the positions or on earlier runs.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the four release programs and gathers them in one folder:
 #   kestrove2      Linux x86-64          (preset release)
 #   kestrove       Linux x86, 32-bit     (preset linux32; gcc-multilib, g++-multilib)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Check the opening book kesbook.pgn before it ships.
 
 The engine's book loader is strict and silent about bad data: a move text that

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that the engine's includes run one way, from each layer to itself or the layers below.
 
     python3 tools/check_layers.py [--graph] [SOURCE_ROOT]

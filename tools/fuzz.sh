@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the engine's readers with libFuzzer under the address and undefined-behaviour sanitizers.
 # Each target is a file tools/fuzz/NAME.cpp built with the whole engine core; it starts from the
 # checked-in seed corpus tests/fuzz/NAME/ (and the dictionary tests/fuzz/NAME.dict when there is

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays a match of our engine against another engine through xboard without its window, and
 prints the score with its error margin and every game that ended abnormally.
 

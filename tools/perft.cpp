@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Developer tool: counts the leaf nodes of the legal move tree, as the engine generates and makes
 // moves, optionally per root move.
 //   perft [--divide] DEPTH [FEN fields...]

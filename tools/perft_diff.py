@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Differential perft: compare our perft divide with stockfish's on many positions.
 
 Positions are reached by seeded random play from six well-known test positions; stockfish lists

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Perft speed next to stockfish's: the same positions and depths, in one run on one machine.
 
     python3 tools/perft_speed.py [--perft build/release/perft] [--stockfish PATH] [--runs 3] [--core 2]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Search speed of two engine builds side by side, through the xboard protocol.
 
     python3 tools/search_speed.py NEW BASE [--rounds 5] [--cores 2,3] [--only bench,deep,first]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Soak: many games of the sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer)
 # against a Debian engine through xboard -noGUI, in each dialect, and a count of everything that
 # went wrong. Not part of CI: it runs for as long as the games take.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the board and move tests: square names, sets written as text, move lists as
 // coordinate text, slow square-by-square references for the table lookups, and a from-scratch
 // recount of everything make move keeps up incrementally.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the engine for Linux x86-64 (kestrove2), Linux x86 (kestrove), Windows x64 (kestrove2.exe)
 # and Windows x86 (kestrove.exe), then shows that every build that can run here behaves the same:
 # the bench (per-position nodes, scores and moves, and "Bench: N"), perft counts per root move, and

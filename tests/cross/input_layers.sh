@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Feeds standard input to the platform probe (platform_probe.cpp built against one platform layer)
 # through a pipe, one piece at a time, and checks what the layer reports after each piece: lines
 # and their pieces, pending input (also text already read into the layer's buffer), the end of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a Windows program with an anonymous Windows pipe as its standard input, the way a
 // Windows front end starts an engine, and copies this process's own standard input into that
 // pipe until it ends. Under Wine a program started straight from a Unix shell gets a Unix pipe,

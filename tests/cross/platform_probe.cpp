@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the platform layer (line input, the pending-input test and the clock) through a list of
 // steps given on the command line and prints one line per step, so that a script can feed
 // standard input piece by piece and compare what every build's layer reports.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command lines of the engine, perft and bench: --help and --version answer on standard output
 # with status 0; anything they cannot read is refused in one line on standard error with status 2
 # and nothing on standard output.

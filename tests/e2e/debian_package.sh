@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: cpack makes it from the engine's build folder, dpkg installs it, the engine
 # runs from the PATH, xboard plays a short game with the engine started by nothing but its plugin
 # file's command (the engine's first move comes from the packaged book), and dpkg removes every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The classic dialect and the second protocol version play the same sessions the same way: the
 # same searches to the same depths with the same node counts, the same moves and results, only
 # written in each dialect's form (xboard/transcript.py compares them).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # "go" makes the engine play; its thinking, move and statistics lines; "sd", "nopost" and the
 # "-sd" option.
 engine=${1:?usage: engine_play.sh ENGINE [PERFT BENCH]}

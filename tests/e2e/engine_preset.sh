@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's first command builds the engine alone: its configure preset must not need
 # GoogleTest. Configures the source tree with that preset into a scratch folder, with GoogleTest
 # made unfindable. Arguments (engine, perft, bench) are not used.

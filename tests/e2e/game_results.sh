@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Force mode records the moves it is sent and announces the end of a game; illegal moves are
 # reported on standard error and answered on standard output.
 engine=${1:?usage: game_results.sh ENGINE [PERFT BENCH]}

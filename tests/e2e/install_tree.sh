@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed tree: "cmake --install" into a scratch prefix puts every file in its place, and the
 # installed engine, started from a directory without a book, plays from the installed book, also
 # after the tree has been moved and through a symbolic link. The choice among a given book, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A running search stops when a line arrives: "?" makes the engine move now, a move ends a ponder
 # search, and the end of input ends the program with status 0, also in the middle of a search.
 # The clock is set so long that only input can end these searches; the waits are hang guards.

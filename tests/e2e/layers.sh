@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layering check: the engine's own tree passes, and a small tree with an include that points
 # up a layer, or at a header that is in no layer, fails with the offending file and line named.
 # Arguments: <engine> <perft> <bench>; none is used.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual page the build makes renders without a single warning, as man and lintian render it,
 # and documents every option the engine's --help lists.
 # Arguments: <engine path> <perft path> <bench path>; the page lies in the engine's build folder.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Positions the engine must not play from: a set-up it cannot play, and a side with no legal
 # move. It neither thinks nor spins, and takes commands as usual.
 engine=${1:?usage: no_move.sh ENGINE [PERFT BENCH]}

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Quick differential perft: our divide against stockfish's on 40 positions at depth 2.
 # Arguments: <engine path> <perft path> <bench path>; only the perft path is used.
 set -u

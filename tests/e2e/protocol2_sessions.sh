@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The second protocol version in live sessions, where lines arrive while the engine searches: the
 # feature line a front end of that version reads, "ping" and "hint" answered at once while the
 # engine ponders with the ponder search going on, "." while analysing with the analysis going on,

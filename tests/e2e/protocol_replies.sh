@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The feature line, the answers to lines that are no command, the silent commands, a line longer
 # than the reader's buffer, and a clean exit on "quit" and at end of input.
 engine=${1:?usage: protocol_replies.sh ENGINE [PERFT BENCH]}

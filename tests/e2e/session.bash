@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared helpers of the end-to-end scripts: they drive the real engine through pipes from an
 # empty working directory (so no opening book is read) and compare what it prints.
 # Source it after setting engine=<path of the engine>.

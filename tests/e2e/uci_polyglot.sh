@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole games in the UCI dialect through a real adapter: xboard (headless, on a virtual X server)
 # runs our engine behind polyglot, which speaks UCI to it and ponders with it, in two games at
 # ten seconds plus a tenth a move against fairymax, as White and as Black, both at once. Each game

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One search behind both dialects: "go depth D" in UCI and "sd D" in xboard search the same tree,
 # iteration for iteration and node for node, on single positions and through a game in which the
 # engine plays both sides, and a new UCI game repeats the first search exactly.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The UCI dialect through real pipes: the handshake, a clean exit at "quit" and at the end of
 # input (also in the middle of a search), "isready" answered while a search runs on, pondering
 # that ignores the clock until "ponderhit", the book in the working directory, and position lines

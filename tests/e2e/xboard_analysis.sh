@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # xboard's analysis mode with our engine (on a virtual X server, xvfb): thinking lines from the
 # start, a status line for xboard's periodic "." request, a new analysis after a move typed on
 # the board and after stepping back (xboard sends "undo"), nothing more after leaving analysis

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole games through a real front end: xboard (headless, on a virtual X server) runs three games
 # at once at half a minute plus half a second a move (a fractional increment), our engine as White
 # against hoichess, as Black against sjeng and as Black against fairymax. xboard speaks the second protocol version and pings the engine. Each game

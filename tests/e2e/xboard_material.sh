@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A game through xboard from a set-up position in which our engine's first move, a free rook taken
 # by its knight, leaves king and knight against king and knight. A mate is still possible there,
 # so the engine must play on instead of claiming a draw by insufficient material (xboard forfeits

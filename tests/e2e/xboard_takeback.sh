@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A take-back in a game against xboard's user (on a virtual X server, xvfb): the user plays 1. e4,
 # the engine answers, the user takes both moves back with Retract Move (xboard sends "remove"),
 # plays 1. d4 instead, and the engine answers with a move that xboard accepts as legal.

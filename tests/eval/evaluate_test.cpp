@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Static evaluation: every term checked on small positions whose totals are worked out by hand
 // in the comments, plus the invariants the search relies on (symmetry, untouched board, counter).
 #include <gtest/gtest.h>

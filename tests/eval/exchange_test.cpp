@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Static exchange: swap sequences on one square, worked out by hand, with x-rays on both sides,
 // kings that never recapture and en-passant captures.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pawn structure's record: worked out by hand for small sets, and the cached record always the
 // one computed from scratch, however the cache's slots are shared and reused.
 #include <gtest/gtest.h>

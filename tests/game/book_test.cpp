@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The opening book: loading book files (well formed and not), following a book game, dropping
 // games that no longer match, and the random choice among live games.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing moves as game moves: the codes and result texts of game ends, the upkeep of the search
 // memory and the book, and taking moves back.
 #include "game/game.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game lines: a position and its moves set up whole, the same game as one played move by move,
 // and nothing changed by a line that is refused.
 #include "game/gameline.h"

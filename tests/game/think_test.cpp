@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The think driver: the time budget, and the choice between the book and the search.
 #include "game/think.h"
 

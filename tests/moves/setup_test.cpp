@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Setting up positions from FEN text: every field read leniently, rights and targets checked
 // against the placement, the packed clocks, the key history, and which set-ups can be played.
 #include "moves/setup.h"

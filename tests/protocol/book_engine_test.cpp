@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine with a book file in its working directory: it plays book moves at once, without
 // searching, while the game follows a book game for its side, and searches once the game leaves
 // the book.

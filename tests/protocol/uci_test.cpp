@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UCI dialect, one scripted session at a time: what it answers, how it sets up positions,
 // what each "go" asks of the search, and how lines that arrive during a search are taken.
 #include "protocol/uci.h"

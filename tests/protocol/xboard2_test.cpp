@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The second xboard dialect: its replies and settings one line at a time, and whole sessions read
 // from a pipe in place of standard input, where the searches meet the lines that arrive while they
 // run. The searches poll their input every 65536 nodes, so with all input sent at once a session

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The xboard command reader: replies, settings, moves and set-ups, one line at a time.
 #include "protocol/xboard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the xboard dialect prints when the engine thinks: thinking lines, the move line and the
 // statistics line, and nothing but thinking lines while pondering.
 #include <gtest/gtest.h>

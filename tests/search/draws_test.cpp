@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The draw rules of the tree and of the game, side by side on the same positions: the tree takes
 // a first repetition and any bare-minor ending as drawn, the game needs the third occurrence.
 #include "search/draws.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up for the search tests: positions by FEN, moves by coordinate text, and a snapshot
 // of everything the search promises to leave as it found it.
 #pragma once

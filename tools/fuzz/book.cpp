@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the opening-book loader. Any bytes, written as a book file, must load
 // without reaching outside the book's tables, and the book they give must stay consistent while a
 // game follows it: every live game has played exactly the moves of the game so far and has a next

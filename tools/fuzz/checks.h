@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Invariants the fuzz targets check after every step: a position record that agrees with itself,
 // and generated moves that are legal and taken back exactly. A broken rule aborts with its name,
 // which libFuzzer reports as a crash and keeps the input for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: setting up a game from FEN text. Whatever the text, the position record agrees with
 // itself; a position called playable generates only legal moves, plays a few of them as game
 // moves and takes them all back to exactly the set-up position.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: move text. The first byte picks a position; every further line is looked up as a
 // move the front end sent. A lookup never changes the position, finds only generated moves, and
 // never writes beyond the line it was given; a found move is then played as a game move.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz harness for whole sessions: the fuzzer's bytes are the engine's standard input, read by the
 // real session (the first line choosing the dialect), and everything the engine prints goes
 // through a checker as it is printed. The checker knows each dialect's lines; a line it does not

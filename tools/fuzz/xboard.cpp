@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: whole sessions in the classic xboard dialect, and in the second one when the input
 // asks for it with protover (see session.h for the rules checked).
 #include "tools/fuzz/session.h"

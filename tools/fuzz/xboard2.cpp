@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: whole sessions in the second xboard dialect, chosen before the fuzzer's lines (see
 // session.h for the rules checked).
 #include "tools/fuzz/session.h"

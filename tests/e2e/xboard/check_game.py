@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Judges one xboard game played by our engine from the saved PGN and xboard's debug log.
 
 Usage: check_game.py GAME.pgn DEBUG.log ROLE COLOR [CONSOLE.txt]

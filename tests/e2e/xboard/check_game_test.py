@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that the xboard game judge passes clean games and catches each kind of fault.
 
 The log lines and result comments are the shapes xboard 4.9.1 wrote when an engine in its first

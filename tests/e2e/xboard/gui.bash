@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared helpers of the end-to-end scripts that drive xboard's window: a virtual X server with a
 # window manager (which gives the board window the keyboard focus), xboard with a debug log, and
 # moves and keys typed into the board window with xdotool. Source it after setting engine=<path>;

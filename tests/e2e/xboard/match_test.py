@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the scoring of tools/match.py: the Elo difference and its interval, and which endings
 it reports as abnormal and whose fault they are."""
 

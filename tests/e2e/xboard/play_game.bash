@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One game in xboard without its window, our engine as xboard's first engine. Shared by the
 # xboard end-to-end tests and tools/match.py. Source it, then call (under an X server, such as
 # xvfb-run's):

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compares what the engine printed for one session in the classic dialect and in the second
 protocol version.
 
