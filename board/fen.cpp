@@ -7,35 +7,35 @@
 
 namespace {
 
-bool holds(int side, int kind, Square sq) {
+bool holds(const BoardState& board, int side, int kind, Square sq) {
     return (board.kindBoards[kind] & board.sideBoards[side] & squareBit[sq]) != 0;
 }
 
 // Castling rights need king and rook on their home squares, or castling would move pieces that
 // are not there.
-int supportedCastling(int flags) {
-    if (!holds(White, King, 4) || !holds(White, Rook, 7)) flags &= ~WhiteKingSide;
-    if (!holds(White, King, 4) || !holds(White, Rook, 0)) flags &= ~WhiteQueenSide;
-    if (!holds(Black, King, 60) || !holds(Black, Rook, 63)) flags &= ~BlackKingSide;
-    if (!holds(Black, King, 60) || !holds(Black, Rook, 56)) flags &= ~BlackQueenSide;
+int supportedCastling(const BoardState& board, int flags) {
+    if (!holds(board, White, King, 4) || !holds(board, White, Rook, 7)) flags &= ~WhiteKingSide;
+    if (!holds(board, White, King, 4) || !holds(board, White, Rook, 0)) flags &= ~WhiteQueenSide;
+    if (!holds(board, Black, King, 60) || !holds(board, Black, Rook, 63)) flags &= ~BlackKingSide;
+    if (!holds(board, Black, King, 60) || !holds(board, Black, Rook, 56)) flags &= ~BlackQueenSide;
     return flags;
 }
 
 // A target can only stand where the opponent's pawn has just passed over it: on the right rank,
 // empty, with the square it came from empty and the pawn right beyond it.
-bool enPassantShapeFits(Square target, int sideToMove) {
+bool enPassantShapeFits(const BoardState& board, Square target, int sideToMove) {
     const int pusher = sideToMove ^ 1;
     const Square landed = sideToMove == White ? target - 8 : target + 8;
     const Square start = sideToMove == White ? target + 8 : target - 8;
     const int targetRank = sideToMove == White ? 5 : 2;
-    const Bitboard occ = occupancy();
-    return rankOf(target) == targetRank && holds(pusher, Pawn, landed) && (occ & squareBit[target]) == 0 &&
+    const Bitboard occ = occupancy(board);
+    return rankOf(target) == targetRank && holds(board, pusher, Pawn, landed) && (occ & squareBit[target]) == 0 &&
            (occ & squareBit[start]) == 0;
 }
 
 }  // namespace
 
-void readFen(const char* text) {
+void readFen(BoardState& board, const char* text) {
     for (Bitboard& b : board.kindBoards) b = 0;
     board.sideBoards[White] = board.sideBoards[Black] = 0;
     board.positionKey = 0;
@@ -86,10 +86,10 @@ void readFen(const char* text) {
         if (*c == 'Q') flags |= WhiteQueenSide;
         if (*c == 'q') flags |= BlackQueenSide;
     }
-    flags = supportedCastling(flags);
+    flags = supportedCastling(board, flags);
     if (enPassant[0] >= 'a' && enPassant[0] <= 'h' && enPassant[1] >= '1' && enPassant[1] <= '8') {
         const Square target = (enPassant[0] - 'a') + 8 * (enPassant[1] - '1');
-        if (enPassantShapeFits(target, board.sideToMove)) flags |= target;
+        if (enPassantShapeFits(board, target, board.sideToMove)) flags |= target;
     }
     board.stateFlags = flags;
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one position the engine holds, read and changed in place by every module.
+// The position record: a game's position, and each search's own copy of it, which the search
+// changes in place as it makes and takes back moves.
 #pragma once
 
 #include "board/tables.h"
@@ -17,12 +18,10 @@ struct BoardState {
     std::uint64_t keyHistory[KeyHistorySize];  // searchKey of the position at each ply
 };
 
-extern BoardState board;
-
-inline Bitboard occupancy() { return board.sideBoards[White] | board.sideBoards[Black]; }
+inline Bitboard occupancy(const BoardState& board) { return board.sideBoards[White] | board.sideBoards[Black]; }
 
 // Placement, side to move, castling rights and en-passant target in one key.
-inline std::uint64_t searchKeyFor(int side) {
+inline std::uint64_t searchKeyFor(const BoardState& board, int side) {
     return board.positionKey ^ zobristKeys[stateKeyIndex(side, board.stateFlags)];
 }
-inline std::uint64_t searchKey() { return searchKeyFor(board.sideToMove); }
+inline std::uint64_t searchKey(const BoardState& board) { return searchKeyFor(board, board.sideToMove); }

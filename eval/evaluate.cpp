@@ -8,9 +8,6 @@
 #include "eval/pawns.h"
 #include "moves/attacks.h"
 
-std::uint32_t evalCount = 0;
-std::uint64_t evalCache[std::uint64_t{1} << EvalCacheBits];
-
 namespace {
 
 inline constexpr int KingZoneWeight = 16;
@@ -75,7 +72,7 @@ inline int pawnTermsFrom(const PawnStructure& structure, int s, Bitboard ownPawn
 }
 
 // A side's total; structure is the pawn structure's record, or null to count the pawn terms one by one.
-KESTROVE_COUNTS_SETS int evaluateSideWith(int s, int& units, const PawnStructure* structure) {
+KESTROVE_COUNTS_SETS int evaluateSideWith(const BoardState& board, int s, int& units, const PawnStructure* structure) {
     const int o = s ^ 1;
     const Bitboard own = board.sideBoards[s];
     const Bitboard enemy = board.sideBoards[o];
@@ -88,7 +85,7 @@ KESTROVE_COUNTS_SETS int evaluateSideWith(int s, int& units, const PawnStructure
     const Bitboard queens = board.kindBoards[Queen];
     const Square ownKing = board.kingSquare[s];
 
-    const Bitboard pinned = pinnedPieces(ownKing, o);
+    const Bitboard pinned = pinnedPieces(board, ownKing, o);
     int score = structure != nullptr ? pawnTermsFrom(*structure, s, ownPawns, occ, zone, pinned, ownKing)
                                      : pawnTermsOneByOne(s, ownPawns, enemyPawns, occ, zone, pinned, ownKing);
     int pieceUnits = 0;
@@ -158,11 +155,11 @@ KESTROVE_COUNTS_SETS int evaluateSideWith(int s, int& units, const PawnStructure
 
 // White's score: both sides' totals and the king-centre term. With a pawn structure's record the
 // pawn terms come from it, otherwise everything is counted from scratch.
-int whiteScore(const PawnStructure* structure) {
+int whiteScore(const BoardState& board, const PawnStructure* structure) {
     int whiteUnits = 0;
     int blackUnits = 0;
-    int w = evaluateSideWith(White, whiteUnits, structure);
-    int b = evaluateSideWith(Black, blackUnits, structure);
+    int w = evaluateSideWith(board, White, whiteUnits, structure);
+    int b = evaluateSideWith(board, Black, blackUnits, structure);
     // Against little material a king belongs in the centre, the more so the less is left.
     if (blackUnits >= 2 && blackUnits <= 5) w += kingCentreBonus[board.kingSquare[White]] * (6 - blackUnits);
     if (whiteUnits >= 2 && whiteUnits <= 5) b += kingCentreBonus[board.kingSquare[Black]] * (6 - whiteUnits);
@@ -175,24 +172,25 @@ static_assert(EvalCacheBits >= 16, "the kept key bits must lie above the score's
 
 }  // namespace
 
-int evaluateSide(int s, int& units) { return evaluateSideWith(s, units, nullptr); }
+int evaluateSide(const BoardState& board, int s, int& units) { return evaluateSideWith(board, s, units, nullptr); }
 
-int evaluatePlain(int side) {
-    const int white = whiteScore(nullptr);
+int evaluatePlain(const BoardState& board, int side) {
+    const int white = whiteScore(board, nullptr);
     return side == White ? white : -white;
 }
 
-int evaluate(int side) {
-    ++evalCount;
+int evaluate(EvalState& eval, const BoardState& board, int side) {
+    ++eval.evalCount;
     const std::uint64_t key = board.positionKey;
-    std::uint64_t& slot = evalCache[key & EvalCacheMask];
+    std::uint64_t& slot = eval.evalCache[key & EvalCacheMask];
     const std::uint64_t kept = key & ~EvalCacheMask;
     int white;
     if (((slot ^ key) & ~EvalCacheMask) == 0 && kept != 0) {
         white = static_cast<std::int16_t>(slot & EvalScoreBits);
     } else {
         const Bitboard pawns = board.kindBoards[Pawn];
-        white = whiteScore(&pawnStructure(pawns & board.sideBoards[White], pawns & board.sideBoards[Black]));
+        white = whiteScore(
+            board, &pawnStructure(eval.pawnCache, pawns & board.sideBoards[White], pawns & board.sideBoards[Black]));
         if (white >= INT16_MIN && white <= INT16_MAX && kept != 0) {
             slot = kept | (static_cast<std::uint64_t>(white) & EvalScoreBits);
         }

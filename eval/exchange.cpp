@@ -17,7 +17,7 @@ inline constexpr int MaxSwaps = 64;
 
 }  // namespace
 
-int staticExchange(Move move) {
+int staticExchange(const BoardState& board, Move move) {
     const Square from = moveFrom(move);
     const Square t = moveTo(move);
     const int mover = movePiece(move);
@@ -28,10 +28,11 @@ int staticExchange(Move move) {
     Bitboard occ = sides[White] | sides[Black];
 
     const Bitboard pawns = board.kindBoards[Pawn];
-    Bitboard attackers = ((pawnCaptures[Black][t] & sides[White] & pawns) | (pawnCaptures[White][t] & sides[Black] & pawns) |
-                          (knightSteps[t] & board.kindBoards[Knight]) | diagonalSlidersTo(t, occ) |
-                          orthogonalSlidersTo(t, occ)) &
-                         occ;
+    Bitboard attackers =
+        ((pawnCaptures[Black][t] & sides[White] & pawns) | (pawnCaptures[White][t] & sides[Black] & pawns) |
+         (knightSteps[t] & board.kindBoards[Knight]) | diagonalSlidersTo(board, t, occ) |
+         orthogonalSlidersTo(board, t, occ)) &
+        occ;
 
     int gain[MaxSwaps];
     gain[0] = pieceValue[moveCaptured(move)];
@@ -42,7 +43,8 @@ int staticExchange(Move move) {
     occ = sides[White] | sides[Black];
     if (mover != Knight && mover != King) {
         const int line = sharedLine(from, t);
-        attackers |= line == Diagonal || line == AntiDiagonal ? diagonalSlidersTo(t, occ) : orthogonalSlidersTo(t, occ);
+        attackers |= line == Diagonal || line == AntiDiagonal ? diagonalSlidersTo(board, t, occ)
+                                                              : orthogonalSlidersTo(board, t, occ);
     }
     attackers &= occ;
 
@@ -61,8 +63,8 @@ int staticExchange(Move move) {
 
         sides[r] ^= squareBit[lowestSquare(candidates)];
         occ = sides[White] | sides[Black];
-        if (kind == Pawn || kind == Bishop || kind == Queen) attackers |= diagonalSlidersTo(t, occ);
-        if (kind == Rook || kind == Queen) attackers |= orthogonalSlidersTo(t, occ);
+        if (kind == Pawn || kind == Bishop || kind == Queen) attackers |= diagonalSlidersTo(board, t, occ);
+        if (kind == Rook || kind == Queen) attackers |= orthogonalSlidersTo(board, t, occ);
 
         gain[n] = onSquare - gain[n - 1];
         onSquare = pieceValue[kind];

@@ -2,6 +2,7 @@
 // Static exchange value of a move on its destination square, for the mover.
 #pragma once
 
+#include "board/position.h"
 #include "board/types.h"
 
-int staticExchange(Move move);
+int staticExchange(const BoardState& board, Move move);

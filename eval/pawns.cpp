@@ -6,11 +6,6 @@
 
 namespace {
 
-// A few thousand records cover the pawn sets of a search, which change only with pawn moves and
-// captures of pawns. Every slot starts as the record of no pawns at all, which is exact.
-inline constexpr int PawnCacheBits = 11;
-PawnStructure pawnCache[1 << PawnCacheBits];
-
 inline unsigned pawnSlot(Bitboard whitePawns, Bitboard blackPawns) {
     const Bitboard mixed = whitePawns * 0x9E3779B97F4A7C15ULL ^ blackPawns * 0xC2B2AE3D27D4EB4FULL;
     return static_cast<unsigned>(mixed >> (64 - PawnCacheBits));
@@ -41,8 +36,8 @@ PawnStructure pawnStructureOf(Bitboard whitePawns, Bitboard blackPawns) {
     return record;
 }
 
-const PawnStructure& pawnStructure(Bitboard whitePawns, Bitboard blackPawns) {
-    PawnStructure& slot = pawnCache[pawnSlot(whitePawns, blackPawns)];
+const PawnStructure& pawnStructure(PawnCache& cache, Bitboard whitePawns, Bitboard blackPawns) {
+    PawnStructure& slot = cache.slots[pawnSlot(whitePawns, blackPawns)];
     if (slot.pawns[White] != whitePawns || slot.pawns[Black] != blackPawns) {
         slot = pawnStructureOf(whitePawns, blackPawns);
     }

@@ -15,8 +15,16 @@ struct PawnStructure {
     int base[2];
 };
 
-// The record for these pawn sets, from a small cache of exact records or computed on a miss. The
-// reference stays valid until the next call.
-const PawnStructure& pawnStructure(Bitboard whitePawns, Bitboard blackPawns);
+// A few thousand records cover the pawn sets of a search, which change only with pawn moves and
+// captures of pawns. A cache that starts zeroed holds the record of no pawns at all in every slot,
+// which is exact.
+inline constexpr int PawnCacheBits = 11;
+struct PawnCache {
+    PawnStructure slots[1 << PawnCacheBits];
+};
+
+// The record for these pawn sets, from the cache of exact records or computed on a miss. The
+// reference stays valid until the next call with the same cache.
+const PawnStructure& pawnStructure(PawnCache& cache, Bitboard whitePawns, Bitboard blackPawns);
 // The same record computed from scratch.
 PawnStructure pawnStructureOf(Bitboard whitePawns, Bitboard blackPawns);

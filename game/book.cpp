@@ -10,10 +10,12 @@
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "game/gameboard.h"
 #include "game/movetext.h"
 #include "moves/makemove.h"
 #include "moves/setup.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -107,10 +109,11 @@ int playBookMove(char (&text)[TokenLimit + 1], int& slot) {
         if (unresolvedHook != nullptr) unresolvedHook(text, status == TextIllegal);
         return 0;
     }
-    makeMove(move, board.sideToMove);
+    BoardState& board = gameBoard;
+    makeMove(board, move, board.sideToMove);
     board.sideToMove ^= 1;
-    board.keyHistory[plyIndexOf(board.plyClock)] = searchKey();
-    advanceSearchMemory();
+    board.keyHistory[plyIndexOf(board.plyClock)] = searchKey(board);
+    advanceSearchMemory(mainSearch().memory);
     return 1;
 }
 
@@ -119,7 +122,7 @@ int playBookMove(char (&text)[TokenLimit + 1], int& slot) {
 // "1-0"), after the last ply the book keeps, or at the first move text that does not resolve:
 // the moves after a failed one belong to a position the board never reached.
 void readMoveLine(const char* line, int game) {
-    setPosition(StartPositionFen);
+    setPosition(gameBoard, StartPositionFen);
     int* slots = book.bookMoves[game];
     int ply = 0;
     int offset = 0;
@@ -189,15 +192,15 @@ void loadBookFrom(const char* path, BookTextHook unresolved) {
         std::fclose(file);
     }
 
-    setPosition(StartPositionFen);
+    setPosition(gameBoard, StartPositionFen);
     unresolvedHook = nullptr;
     book.bookInUse = book.bookGameCount[White] > 0 || book.bookGameCount[Black] > 0;
     std::memcpy(book.loadedGameSide, book.bookGameSide, sizeof book.loadedGameSide);
 }
 
 Move chooseBookMove() {
-    int side = board.sideToMove;
-    int ply = plyIndexOf(board.plyClock);
+    int side = gameBoard.sideToMove;
+    int ply = plyIndexOf(gameBoard.plyClock);
     if ((side != White && side != Black) || book.bookGameCount[side] <= 0 || ply >= BookPlies) {
         return 0;
     }
@@ -212,7 +215,7 @@ Move chooseBookMove() {
 
 void pruneBook(Move move) {
     // The move just made was ply p - 1; a game stays when it made the same move and has a ply p.
-    int ply = plyIndexOf(board.plyClock);
+    int ply = plyIndexOf(gameBoard.plyClock);
     for (int game = 0; game < BookGames; ++game) {
         int side = book.bookGameSide[game];
         if (side == NoEngineGame) {

@@ -4,13 +4,16 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "game/book.h"
+#include "game/gameboard.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 #include "moves/setup.h"
 #include "search/draws.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 GameRecord game;
+BoardState gameBoard;
 
 namespace {
 
@@ -37,59 +40,66 @@ struct PositionFacts {
 };
 
 // The en-passant target of the position with side to move, where some legal capture uses it.
-int usableEnPassant(int side, int ply) {
+int usableEnPassant(const BoardState& board, int side) {
     const int target = board.stateFlags & EnPassantBits;
     if (target == 0) return 0;
-    generateMoves(checkersOf(side), side, ply);
-    for (int i = 0; i < moveCount[ply]; ++i) {
-        if (moveCaptured(moveStack[ply][i]) == EnPassant) return target;
+    Move list[MaxMoves];
+    int count = 0;
+    generateMoves(board, checkersOf(board, side), side, list, count);
+    for (int i = 0; i < count; ++i) {
+        if (moveCaptured(list[i]) == EnPassant) return target;
     }
     return 0;
 }
 
-PositionFacts factsOf(int side, int ply) {
-    return PositionFacts{board.positionKey, side, board.stateFlags & CastlingBits, usableEnPassant(side, ply)};
+PositionFacts factsOf(const BoardState& board, int side) {
+    return PositionFacts{board.positionKey, side, board.stateFlags & CastlingBits, usableEnPassant(board, side)};
 }
 
 bool sameFacts(const PositionFacts& a, const PositionFacts& b) {
     return a.placement == b.placement && a.side == b.side && a.castling == b.castling && a.enPassant == b.enPassant;
 }
 
-// The board as it was before a position was read only to be compared; static for its size.
-BoardState boardBeforeReading;
+// The position read only to be compared, and the game's position with moves tried on it; static
+// for their size.
+BoardState positionRead;
+BoardState positionTried;
 
 }  // namespace
 
 int movesToPosition(const char* fen, Move (&moves)[2]) {
     if (!game.positionPlayable) return -1;
-    boardBeforeReading = board;
-    setPosition(fen);
-    const int playable = positionIsPlayable();
-    const PositionFacts target = playable ? factsOf(board.sideToMove, 0) : PositionFacts{};
-    board = boardBeforeReading;
-    if (!playable) return -1;
+    setPosition(positionRead, fen);
+    if (!positionIsPlayable(positionRead)) return -1;
+    const PositionFacts target = factsOf(positionRead, positionRead.sideToMove);
 
+    BoardState& board = positionTried;
+    board = gameBoard;
     const int side = board.sideToMove;
     const int other = side ^ 1;
-    if (sameFacts(factsOf(side, 0), target)) return 0;
-    generateMoves(checkersOf(side), side, 0);
-    for (int i = 0; i < moveCount[0]; ++i) {
-        const Move first = moveStack[0][i];
-        const MoveUndo beforeFirst = savedState();
-        makeMove(first, side);
-        int found = sameFacts(factsOf(other, 2), target) ? 1 : 0;
-        generateMoves(checkersOf(other), other, 1);
-        for (int k = 0; found == 0 && k < moveCount[1]; ++k) {
-            const Move second = moveStack[1][k];
-            const MoveUndo beforeSecond = savedState();
-            makeMove(second, other);
-            if (sameFacts(factsOf(side, 2), target)) {
+    if (sameFacts(factsOf(board, side), target)) return 0;
+    Move firstMoves[MaxMoves];
+    int firstCount = 0;
+    generateMoves(board, checkersOf(board, side), side, firstMoves, firstCount);
+    for (int i = 0; i < firstCount; ++i) {
+        const Move first = firstMoves[i];
+        const MoveUndo beforeFirst = savedState(board);
+        makeMove(board, first, side);
+        int found = sameFacts(factsOf(board, other), target) ? 1 : 0;
+        Move secondMoves[MaxMoves];
+        int secondCount = 0;
+        generateMoves(board, checkersOf(board, other), other, secondMoves, secondCount);
+        for (int k = 0; found == 0 && k < secondCount; ++k) {
+            const Move second = secondMoves[k];
+            const MoveUndo beforeSecond = savedState(board);
+            makeMove(board, second, other);
+            if (sameFacts(factsOf(board, side), target)) {
                 moves[1] = second;
                 found = 2;
             }
-            takeBack(second, other, beforeSecond);
+            takeBack(board, second, other, beforeSecond);
         }
-        takeBack(first, side, beforeFirst);
+        takeBack(board, first, side, beforeFirst);
         if (found != 0) {
             moves[0] = first;
             return found;
@@ -99,12 +109,12 @@ int movesToPosition(const char* fen, Move (&moves)[2]) {
 }
 
 int setUpGame(const char* fen) {
-    setPosition(fen);
+    setPosition(gameBoard, fen);
     book.bookInUse = 0;  // a set-up position never uses the book
     game.length = 0;
     game.next = 0;
     game.fromStart = 0;
-    game.positionPlayable = positionIsPlayable();
+    game.positionPlayable = positionIsPlayable(gameBoard);
     return game.positionPlayable;
 }
 
@@ -118,8 +128,9 @@ void startNewGame(const char* bookPath, BookTextHook unresolved) {
 }
 
 int playGameMove(Move move) {
+    BoardState& board = gameBoard;
     game.moves[game.next] = move;
-    game.undo[game.next] = savedState();
+    game.undo[game.next] = savedState(board);
     game.next = (game.next + 1) % GameRecordPlies;
     if (game.length < GameRecordPlies) ++game.length;
 
@@ -127,15 +138,15 @@ int playGameMove(Move move) {
     if (fiftyClockOf(board.plyClock) >= FiftyClockCap) {
         board.plyClock = (FiftyClockCap - 1) << FiftyClockShift | plyIndexOf(board.plyClock);
     }
-    makeMove(move, board.sideToMove);
+    makeMove(board, move, board.sideToMove);
     board.sideToMove ^= 1;
     if (book.bookInUse) pruneBook(move);
 
-    const std::uint64_t key = searchKey();
+    const std::uint64_t key = searchKey(board);
     board.keyHistory[plyIndexOf(board.plyClock)] = key;
-    advanceSearchMemory();
+    advanceSearchMemory(mainSearch().memory);
 
-    switch (detectDraw(key, 2)) {
+    switch (detectDraw(board, key, 2)) {
         case DrawByRepetition: return RepetitionDraw;
         case DrawByFiftyMoves: return FiftyMoveDraw;
         case DrawByMaterial: return MaterialDraw;
@@ -143,8 +154,10 @@ int playGameMove(Move move) {
     }
 
     const int side = board.sideToMove;
-    const int inCheck = generateMoves(checkersOf(side), side, 0);
-    if (moveCount[0] != 0) return GameGoesOn;
+    Move replies[MaxMoves];
+    int replyCount = 0;
+    const int inCheck = generateMoves(board, checkersOf(board, side), side, replies, replyCount);
+    if (replyCount != 0) return GameGoesOn;
     if (inCheck != 0) return side == White ? WhiteMated : BlackMated;
     return StalemateDraw;
 }
@@ -153,8 +166,8 @@ int takeBackGameMove() {
     if (game.length == 0) return 0;
     game.next = (game.next + GameRecordPlies - 1) % GameRecordPlies;
     --game.length;
-    board.sideToMove ^= 1;
-    takeBack(game.moves[game.next], board.sideToMove, game.undo[game.next]);
+    gameBoard.sideToMove ^= 1;
+    takeBack(gameBoard, game.moves[game.next], gameBoard.sideToMove, game.undo[game.next]);
     followBookAfterTakeBack();
     return 1;
 }
@@ -177,4 +190,4 @@ const char* resultText(int code) {
     }
 }
 
-int moveNumber() { return movesPlayedOf(board.plyClock) + 1; }
+int moveNumber() { return movesPlayedOf(gameBoard.plyClock) + 1; }

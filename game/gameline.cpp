@@ -5,8 +5,10 @@
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "game/gameboard.h"
 #include "game/movetext.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ struct GameState {
     BoardState board;
     GameRecord game;
     OpeningBook book;
-    SearchState search;
+    SearchMemory memory;
 };
 GameState saved;
 
@@ -127,17 +129,17 @@ int isCoordinateText(const char* text) {
 }
 
 void keep() {
-    saved.board = board;
+    saved.board = gameBoard;
     saved.game = game;
     saved.book = book;
-    saved.search = searchState;
+    saved.memory = mainSearch().memory;
 }
 
 void putBack() {
-    board = saved.board;
+    gameBoard = saved.board;
     game = saved.game;
     book = saved.book;
-    searchState = saved.search;
+    mainSearch().memory = saved.memory;
 }
 
 int refuse(GameLineRefusal& refusal, int status, int moveIndex, const char* text) {

@@ -8,6 +8,7 @@
 
 #include "board/position.h"
 #include "game/game.h"
+#include "game/gameboard.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 
@@ -92,14 +93,17 @@ bool matches(Move m, const MoveRequest& request) {
 
 int lookupTextMove(char* text, Move& move) {
     move = 0;
+    const BoardState& board = gameBoard;
     const int side = board.sideToMove;
     rewriteCastling(text, side);
     MoveRequest request;
     if (!parseMoveText(text, request)) return TextNotAMove;
     if (!game.positionPlayable) return TextIllegal;
-    generateMoves(checkersOf(side), side, 0);
-    for (int i = 0; i < moveCount[0]; ++i) {
-        if (matches(moveStack[0][i], request)) move = moveStack[0][i];  // the last match wins
+    Move list[MaxMoves];
+    int count = 0;
+    generateMoves(board, checkersOf(board, side), side, list, count);
+    for (int i = 0; i < count; ++i) {
+        if (matches(list[i], request)) move = list[i];  // the last match wins
     }
     return move != 0 ? TextLegal : TextIllegal;
 }

@@ -7,18 +7,20 @@
 #include "eval/evaluate.h"
 #include "game/book.h"
 #include "game/game.h"
+#include "game/gameboard.h"
 #include "game/settings.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 #include "platform/platform.h"
+#include "search/threads.h"
 
 namespace {
 
 constexpr std::int64_t PonderBudgetCs = 99999999;
 
-int isListed(Move move, int ply) {
-    for (int i = 0; i < moveCount[ply]; ++i) {
-        if (moveStack[ply][i] == move) return 1;
+int isListed(Move move, const Move* list, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (list[i] == move) return 1;
     }
     return 0;
 }
@@ -28,36 +30,40 @@ int isListed(Move move, int ply) {
 TimeLimits gameClockLimits(int pondering) {
     if (!pondering && settings.moveTimeMs > 0) return fixedMoveLimits(settings.moveTimeMs);
     const std::int64_t budget = pondering ? PonderBudgetCs : settings.timeLeft;
-    return computeTimeLimits(budget, settings.movesPerControl, settings.incrementMs, board.plyClock);
+    return computeTimeLimits(budget, settings.movesPerControl, settings.incrementMs, gameBoard.plyClock);
 }
 
 int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     result = ThinkResult{};
-    const int side = board.sideToMove;
+    const int side = gameBoard.sideToMove;
     result.moveNumber = moveNumber();
     // Mated or stalemated already: there is nothing to search or play.
-    generateMoves(checkersOf(side), side, 0);
-    if (moveCount[0] == 0) return 0;
-    const Move firstLegalMove = moveStack[0][0];
+    Move legal[MaxMoves];
+    int legalCount = 0;
+    generateMoves(gameBoard, checkersOf(gameBoard, side), side, legal, legalCount);
+    if (legalCount == 0) return 0;
+    const Move firstLegalMove = legal[0];
 
-    evalCount = 0;
-    searchState.nodeCount = 0;
-    searchState.quiescenceNodeCount = 0;
-    searchState.iterationDepth = 0;
-    searchState.iterationScores[0] = 0;
-    searchState.searchStopped = 0;
-    searchState.searchStartMs = currentTimeMs();
+    SearchState& s = mainSearch();
+    s.board = gameBoard;
+    s.eval.evalCount = 0;
+    s.nodeCount = 0;
+    s.quiescenceNodeCount = 0;
+    s.iterationDepth = 0;
+    s.iterationScores[0] = 0;
+    s.searchStopped = 0;
+    s.searchStartMs = currentTimeMs();
     // The book's random choice is seeded from the clock.
-    std::srand(static_cast<unsigned>(searchState.searchStartMs & 0xFFFFFFFFu));
+    std::srand(static_cast<unsigned>(s.searchStartMs & 0xFFFFFFFFu));
 
     if (request.useBook && book.bookInUse) {
         if (book.bookGameCount[side] == 0) {
             book.bookInUse = 0;
         } else {
             const Move move = chooseBookMove();
-            result.elapsedMs = searchElapsedMs();
+            result.elapsedMs = searchElapsedMs(s);
             // A book line that does not fit the game is searched instead of played.
-            if (move != 0 && isListed(move, 0)) {
+            if (move != 0 && isListed(move, legal, legalCount)) {
                 result.move = move;
                 result.fromBook = 1;
                 result.pvLength = 1;
@@ -76,7 +82,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.stopContext = request.stopContext;
     limits.report = request.report;
     limits.reportContext = request.reportContext;
-    const DeepeningResult found = iterativeDeepening(limits);
+    const DeepeningResult found = iterativeDeepening(s, limits);
 
     result.score = found.score;
     result.depth = found.depth;
@@ -89,11 +95,11 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         // the first legal move stands in.
         result.move = firstLegalMove;
         result.pvLength = 0;
-        result.elapsedMs = searchElapsedMs();
+        result.elapsedMs = searchElapsedMs(s);
     }
-    result.nodes = searchState.nodeCount;
-    result.quiescenceNodes = searchState.quiescenceNodeCount;
-    result.evals = evalCount;
+    result.nodes = s.nodeCount;
+    result.quiescenceNodes = s.quiescenceNodeCount;
+    result.evals = s.eval.evalCount;
     return 1;
 }
 

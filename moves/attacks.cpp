@@ -24,11 +24,11 @@ inline Bitboard pinnedAlong(int dir, Square sq, Bitboard occ, Bitboard pinners, 
 
 }  // namespace
 
-Bitboard pinnedPieces(Square sq, int pinnerSide) {
-    const Bitboard occ = occupancy();
+Bitboard pinnedPieces(const BoardState& board, Square sq, int pinnerSide) {
+    const Bitboard occ = occupancy(board);
     const Bitboard pinnable = board.sideBoards[pinnerSide ^ 1];
-    const Bitboard straight = rooksAndQueens() & board.sideBoards[pinnerSide];
-    const Bitboard diagonal = bishopsAndQueens() & board.sideBoards[pinnerSide];
+    const Bitboard straight = rooksAndQueens(board) & board.sideBoards[pinnerSide];
+    const Bitboard diagonal = bishopsAndQueens(board) & board.sideBoards[pinnerSide];
     return pinnedAlong(Rank, sq, occ, straight, pinnable) | pinnedAlong(File, sq, occ, straight, pinnable) |
            pinnedAlong(Diagonal, sq, occ, diagonal, pinnable) | pinnedAlong(AntiDiagonal, sq, occ, diagonal, pinnable);
 }

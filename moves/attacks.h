@@ -74,34 +74,36 @@ inline Bitboard bishopAttacks(Square s, Bitboard occ) {
 }
 
 // The pieces of either side that move along ranks and files, and along diagonals.
-inline Bitboard rooksAndQueens() { return board.kindBoards[Rook] | board.kindBoards[Queen]; }
-inline Bitboard bishopsAndQueens() { return board.kindBoards[Bishop] | board.kindBoards[Queen]; }
+inline Bitboard rooksAndQueens(const BoardState& board) { return board.kindBoards[Rook] | board.kindBoards[Queen]; }
+inline Bitboard bishopsAndQueens(const BoardState& board) { return board.kindBoards[Bishop] | board.kindBoards[Queen]; }
 
 // Sliders of either side that reach sq through the given occupancy.
-inline Bitboard orthogonalSlidersTo(Square sq, Bitboard occ) {
-    const Bitboard sliders = rooksAndQueens();
+inline Bitboard orthogonalSlidersTo(const BoardState& board, Square sq, Bitboard occ) {
+    const Bitboard sliders = rooksAndQueens(board);
     return slidersAlong(Rank, sq, occ, sliders) | slidersAlong(File, sq, occ, sliders);
 }
-inline Bitboard diagonalSlidersTo(Square sq, Bitboard occ) {
-    const Bitboard sliders = bishopsAndQueens();
+inline Bitboard diagonalSlidersTo(const BoardState& board, Square sq, Bitboard occ) {
+    const Bitboard sliders = bishopsAndQueens(board);
     return slidersAlong(Diagonal, sq, occ, sliders) | slidersAlong(AntiDiagonal, sq, occ, sliders);
 }
 
 // 1 when a piece of side's opponent attacks sq, the sliders seen through the given occupancy
 // (a king that steps off a line takes itself out of it this way).
-inline int isAttackedThrough(Square sq, int side, Bitboard occ) {
+inline int isAttackedThrough(const BoardState& board, Square sq, int side, Bitboard occ) {
     const Bitboard enemy = board.sideBoards[side ^ 1];
     if (pawnCaptures[side][sq] & enemy & board.kindBoards[Pawn]) return 1;
     if (knightSteps[sq] & enemy & board.kindBoards[Knight]) return 1;
     if (kingSteps[sq] & enemy & board.kindBoards[King]) return 1;
-    const Bitboard straight = rooksAndQueens() & enemy;
+    const Bitboard straight = rooksAndQueens(board) & enemy;
     if ((slidersAlong(Rank, sq, occ, straight) | slidersAlong(File, sq, occ, straight)) != 0) return 1;
-    const Bitboard diagonal = bishopsAndQueens() & enemy;
+    const Bitboard diagonal = bishopsAndQueens(board) & enemy;
     return (slidersAlong(Diagonal, sq, occ, diagonal) | slidersAlong(AntiDiagonal, sq, occ, diagonal)) != 0 ? 1 : 0;
 }
 
 // 1 when a piece of side's opponent attacks sq.
-inline int isAttacked(Square sq, int side) { return isAttackedThrough(sq, side, occupancy()); }
+inline int isAttacked(const BoardState& board, Square sq, int side) {
+    return isAttackedThrough(board, sq, side, occupancy(board));
+}
 // Which of the given pieces of side's opponent attack sq through occ: pawns, knights, and sliders
 // along the diagonals and along the rank and file.
 inline Bitboard attackersAmong(Square sq, int side, Bitboard occ, Bitboard pawns, Bitboard knights, Bitboard diagonal,
@@ -111,10 +113,10 @@ inline Bitboard attackersAmong(Square sq, int side, Bitboard occ, Bitboard pawns
            slidersAlong(File, sq, occ, straight);
 }
 // The opponent's pawns, knights and sliders (never the king) attacking sq.
-inline Bitboard attackersOf(Square sq, int side) {
+inline Bitboard attackersOf(const BoardState& board, Square sq, int side) {
     const Bitboard enemy = board.sideBoards[side ^ 1];
-    return attackersAmong(sq, side, occupancy(), board.kindBoards[Pawn] & enemy, board.kindBoards[Knight] & enemy,
-                          bishopsAndQueens() & enemy, rooksAndQueens() & enemy);
+    return attackersAmong(sq, side, occupancy(board), board.kindBoards[Pawn] & enemy, board.kindBoards[Knight] & enemy,
+                          bishopsAndQueens(board) & enemy, rooksAndQueens(board) & enemy);
 }
 // 1 for a move that neither castles, captures en passant nor promotes: one piece goes from one
 // square to another, perhaps taking what stood there.
@@ -125,15 +127,15 @@ inline int plainMove(Move move) {
 
 // The checkers the opponent's king would face after side's plain move, without making it: what
 // attackersOf would give for that king once the move is made.
-inline Bitboard checkersAfter(Move move, int side) {
+inline Bitboard checkersAfter(const BoardState& board, Move move, int side) {
     const int other = side ^ 1;
     const Square k = board.kingSquare[other];
     const int kind = movePiece(move);
     const Bitboard toBit = squareBit[moveTo(move)];
     const Bitboard own = board.sideBoards[side] & ~squareBit[moveFrom(move)];
     const Bitboard occ = own | board.sideBoards[other] | toBit;
-    Bitboard diagonal = bishopsAndQueens() & own;
-    Bitboard straight = rooksAndQueens() & own;
+    Bitboard diagonal = bishopsAndQueens(board) & own;
+    Bitboard straight = rooksAndQueens(board) & own;
     Bitboard pawns = board.kindBoards[Pawn] & own;
     Bitboard knights = board.kindBoards[Knight] & own;
     if (kind == Bishop || kind == Queen) diagonal |= toBit;
@@ -144,9 +146,11 @@ inline Bitboard checkersAfter(Move move, int side) {
 }
 
 // Pieces of pinnerSide's opponent pinned against sq by sliders of pinnerSide.
-Bitboard pinnedPieces(Square sq, int pinnerSide);
+Bitboard pinnedPieces(const BoardState& board, Square sq, int pinnerSide);
 // The line two distinct squares share; the caller guarantees there is one.
 int sharedLine(Square a, Square b);
 
 // The check set of side in the current position.
-inline Bitboard checkersOf(int side) { return attackersOf(board.kingSquare[side], side); }
+inline Bitboard checkersOf(const BoardState& board, int side) {
+    return attackersOf(board, board.kingSquare[side], side);
+}

@@ -21,14 +21,14 @@ inline constexpr int WhiteCastlingRights = WhiteKingSide | WhiteQueenSide;
 
 inline std::uint64_t pieceKey(int side, int kind, Square sq) { return zobristKeys[pieceKeyIndex(side, kind, sq)]; }
 
-inline void togglePiece(int side, int kind, Square sq) {
+inline void togglePiece(BoardState& board, int side, int kind, Square sq) {
     board.kindBoards[kind] ^= squareBit[sq];
     board.sideBoards[side] ^= squareBit[sq];
     board.positionKey ^= pieceKey(side, kind, sq);
 }
 
 // The rook's move of a castling, given the king's target square.
-inline void castleRook(int side, Square kingTo) {
+inline void castleRook(BoardState& board, int side, Square kingTo) {
     Square rookFrom = A8;
     Square rookTo = D8;
     if (kingTo == G1) {
@@ -50,7 +50,7 @@ inline void castleRook(int side, Square kingTo) {
 }  // namespace makemove_detail
 
 // Inline, as the search and perft make and take back every move through it.
-inline void makeMove(Move move, int side) {
+inline void makeMove(BoardState& board, Move move, int side) {
     using namespace makemove_detail;
     const Square from = moveFrom(move);
     const Square to = moveTo(move);
@@ -73,7 +73,7 @@ inline void makeMove(Move move, int side) {
         }
         // Taking a rook on its corner removes its owner's right on that wing.
         if (captured == Rook && (board.stateFlags & CastlingBits)) board.stateFlags &= castleKeepMask[to];
-        togglePiece(side ^ 1, victimKind, victim);
+        togglePiece(board, side ^ 1, victimKind, victim);
         board.plyClock &= PlyIndexMask;
         board.materialBalance += side == White ? pieceValue[victimKind] : -pieceValue[victimKind];
     }
@@ -95,7 +95,7 @@ inline void makeMove(Move move, int side) {
         case King:
             board.kingSquare[side] = board.kingSquare[side] == from ? to : from;
             board.stateFlags &= ~(WhiteCastlingRights << side);
-            if (((from ^ to) & 3) == 2) castleRook(side, to);
+            if (((from ^ to) & 3) == 2) castleRook(board, side, to);
             break;
         case Rook:
             if (board.stateFlags & CastlingBits) board.stateFlags &= castleKeepMask[from];
@@ -112,7 +112,7 @@ struct KeysAfterMove {
     int stateFlags;
 };
 
-inline KeysAfterMove keysAfterMove(Move move, int side) {
+inline KeysAfterMove keysAfterMove(const BoardState& board, Move move, int side) {
     using namespace makemove_detail;
     const Square from = moveFrom(move);
     const Square to = moveTo(move);
@@ -157,16 +157,18 @@ struct MoveUndo {
     int materialBalance;
 };
 
-inline MoveUndo savedState() { return MoveUndo{board.stateFlags, board.plyClock, board.materialBalance}; }
-inline void restoreState(const MoveUndo& saved) {
+inline MoveUndo savedState(const BoardState& board) {
+    return MoveUndo{board.stateFlags, board.plyClock, board.materialBalance};
+}
+inline void restoreState(BoardState& board, const MoveUndo& saved) {
     board.stateFlags = saved.stateFlags;
     board.plyClock = saved.plyClock;
     board.materialBalance = saved.materialBalance;
 }
 // Takes back a move made with makeMove from the state saved before it.
-inline void takeBack(Move move, int side, const MoveUndo& saved) {
-    makeMove(move, side);
-    restoreState(saved);
+inline void takeBack(BoardState& board, Move move, int side, const MoveUndo& saved) {
+    makeMove(board, move, side);
+    restoreState(board, saved);
 }
 
 // Everything of the position but its key history, as plain bytes: a node that makes several moves
@@ -176,5 +178,9 @@ struct PositionCopy {
     alignas(16) unsigned char bytes[PositionCopyBytes];
 };
 
-inline void copyPosition(PositionCopy& copy) { std::memcpy(copy.bytes, &board, PositionCopyBytes); }
-inline void restorePosition(const PositionCopy& copy) { std::memcpy(&board, copy.bytes, PositionCopyBytes); }
+inline void copyPosition(const BoardState& board, PositionCopy& copy) {
+    std::memcpy(copy.bytes, &board, PositionCopyBytes);
+}
+inline void restorePosition(BoardState& board, const PositionCopy& copy) {
+    std::memcpy(&board, copy.bytes, PositionCopyBytes);
+}

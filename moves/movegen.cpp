@@ -3,31 +3,30 @@
 
 #include "moves/attacks.h"
 
-Move moveStack[MaxPly][MaxMoves];
-int moveCount[MaxPly];
-
 namespace {
 
 // Appending helpers for the generators' hot loops; the public add* functions wrap them.
-inline Move* appendMoves(Move base, Bitboard targets, Move* out) {
+inline Move* appendMoves(const BoardState& board, Move base, Bitboard targets, Move* out) {
     while (targets != 0) {
         const Square t = popLowestSquare(targets);
-        *out++ = base | t << 6 | pieceKindAt(t) << 19;
+        *out++ = base | t << 6 | pieceKindAt(board, t) << 19;
     }
     return out;
 }
 
-inline Move* appendCapturesAndQuiets(Move base, Bitboard captures, Bitboard quiets, Move* out) {
-    out = appendMoves(base, captures, out);
+inline Move* appendCapturesAndQuiets(const BoardState& board, Move base, Bitboard captures, Bitboard quiets,
+                                     Move* out) {
+    out = appendMoves(board, base, captures, out);
     while (quiets != 0) *out++ = base | popLowestSquare(quiets) << 6;
     return out;
 }
 
-inline Move* appendPromotions(Square from, int side, Bitboard captures, Bitboard pushes, Move* out) {
+inline Move* appendPromotions(const BoardState& board, Square from, int side, Bitboard captures, Bitboard pushes,
+                              Move* out) {
     static constexpr int order[4] = {Queen, Knight, Rook, Bishop};
     while (captures != 0) {
         const Square t = popLowestSquare(captures);
-        const Move m = from | t << 6 | Pawn << 15 | side << 18 | pieceKindAt(t) << 19;
+        const Move m = from | t << 6 | Pawn << 15 | side << 18 | pieceKindAt(board, t) << 19;
         for (int kind : order) *out++ = m | kind << 12;
     }
     while (pushes != 0) {
@@ -52,10 +51,10 @@ Bitboard pawnPushes(int side, Square p, Bitboard occ) {
 
 // An en-passant capture is refused when taking both pawns off the rank would expose the king to a
 // rook or queen along it.
-bool enPassantExposesKing(Square p, Square target, Square k, Bitboard occ, Bitboard enemy) {
+bool enPassantExposesKing(const BoardState& board, Square p, Square target, Square k, Bitboard occ, Bitboard enemy) {
     const Bitboard without = occ ^ squareBit[target ^ 8];
     const Bitboard r = lineAttack(Rank, p, without) & without;
-    return (r & squareBit[k]) != 0 && (r & enemy & rooksAndQueens()) != 0;
+    return (r & squareBit[k]) != 0 && (r & enemy & rooksAndQueens(board)) != 0;
 }
 
 // Captures of a pawn pinned on a diagonal: only along the pin, en passant included when the
@@ -72,23 +71,23 @@ bool pinnedSliderMoves(int kind, int dir) {
 
 // A rook on its corner may carry a castling right; the squares between must be empty and the
 // king's path unattacked.
-Move* appendCastling(Square rook, int side, Bitboard occ, Move* out) {
+Move* appendCastling(const BoardState& board, Square rook, int side, Bitboard occ, Move* out) {
     const int flags = board.stateFlags;
     const Bitboard freeFromRook = lineAttack(Rank, rook, occ) & ~occ;
     if (side == White) {
-        if (rook == H1 && (flags & WhiteKingSide) && (freeFromRook & squareBit[F1]) && !isAttacked(F1, White) &&
-            !isAttacked(G1, White)) {
+        if (rook == H1 && (flags & WhiteKingSide) && (freeFromRook & squareBit[F1]) && !isAttacked(board, F1, White) &&
+            !isAttacked(board, G1, White)) {
             *out++ = base(King, E1, White) | G1 << 6;
         } else if (rook == A1 && (flags & WhiteQueenSide) && (freeFromRook & squareBit[D1]) &&
-                   !isAttacked(D1, White) && !isAttacked(C1, White)) {
+                   !isAttacked(board, D1, White) && !isAttacked(board, C1, White)) {
             *out++ = base(King, E1, White) | C1 << 6;
         }
     } else {
-        if (rook == H8 && (flags & BlackKingSide) && (freeFromRook & squareBit[F8]) && !isAttacked(F8, Black) &&
-            !isAttacked(G8, Black)) {
+        if (rook == H8 && (flags & BlackKingSide) && (freeFromRook & squareBit[F8]) && !isAttacked(board, F8, Black) &&
+            !isAttacked(board, G8, Black)) {
             *out++ = base(King, E8, Black) | G8 << 6;
         } else if (rook == A8 && (flags & BlackQueenSide) && (freeFromRook & squareBit[D8]) &&
-                   !isAttacked(D8, Black) && !isAttacked(C8, Black)) {
+                   !isAttacked(board, D8, Black) && !isAttacked(board, C8, Black)) {
             *out++ = base(King, E8, Black) | C8 << 6;
         }
     }
@@ -96,23 +95,19 @@ Move* appendCastling(Square rook, int side, Bitboard occ, Move* out) {
 }
 
 template <bool AllMoves>
-int generate(Bitboard checkers, int side, int ply) {
+int generate(const BoardState& board, Bitboard checkers, int side, Move* list, int& count) {
     const Square k = board.kingSquare[side];
     const Bitboard own = board.sideBoards[side];
     const Bitboard enemy = board.sideBoards[side ^ 1];
     const Bitboard occ = own | enemy;
     const int target = board.stateFlags & EnPassantBits;
-    Move* list = moveStack[ply];
-    // Moves are appended through a local pointer that the list writes cannot alias; the row's
-    // count is stored once at the end.
+    // Moves are appended through a local pointer; the count is stored once at the end.
     Move* out = list;
 
-    const Bitboard pinned = pinnedPieces(k, side ^ 1);
+    const Bitboard pinned = pinnedPieces(board, k, side ^ 1);
     if (checkers != 0) {
-        int count = 0;
-        const int result = generateEvasions(checkers, ~pinned, side, k, list, count);
-        moveCount[ply] = count;
-        return result;
+        count = 0;
+        return generateEvasions(board, checkers, ~pinned, side, k, list, count);
     }
     const Bitboard free = own & ~pinned;
     const Bitboard pawns = board.kindBoards[Pawn];
@@ -120,12 +115,12 @@ int generate(Bitboard checkers, int side, int ply) {
     const Move kingBase = base(King, k, side);
     for (Bitboard b = kingSteps[k] & enemy; b != 0;) {
         const Square t = popLowestSquare(b);
-        if (!isAttacked(t, side)) *out++ = kingBase | t << 6 | pieceKindAt(t) << 19;
+        if (!isAttacked(board, t, side)) *out++ = kingBase | t << 6 | pieceKindAt(board, t) << 19;
     }
     if constexpr (AllMoves) {
         for (Bitboard b = kingSteps[k] & ~occ; b != 0;) {
             const Square t = popLowestSquare(b);
-            if (!isAttacked(t, side)) *out++ = kingBase | t << 6;
+            if (!isAttacked(board, t, side)) *out++ = kingBase | t << 6;
         }
     }
 
@@ -136,24 +131,24 @@ int generate(Bitboard checkers, int side, int ply) {
         if (relativeRank(side, p) == 6) {
             const Bitboard push = pawnPush[side][p] & ~occ;
             if constexpr (AllMoves) {
-                out = appendPromotions(p, side, caps, push, out);
+                out = appendPromotions(board, p, side, caps, push, out);
             } else {
                 for (Bitboard c = caps; c != 0;) {
                     const Square t = popLowestSquare(c);
-                    *out++ = pawnBase | Queen << 12 | t << 6 | pieceKindAt(t) << 19;
+                    *out++ = pawnBase | Queen << 12 | t << 6 | pieceKindAt(board, t) << 19;
                 }
                 for (Bitboard q = push; q != 0;) *out++ = pawnBase | Queen << 12 | popLowestSquare(q) << 6;
             }
             continue;
         }
         if (target != 0 && (pawnCaptures[side][p] & squareBit[target]) &&
-            !enPassantExposesKing(p, target, k, occ, enemy)) {
+            !enPassantExposesKing(board, p, target, k, occ, enemy)) {
             caps |= squareBit[target];
         }
         if constexpr (AllMoves) {
-            out = appendCapturesAndQuiets(pawnBase, caps, pawnPushes(side, p, occ), out);
+            out = appendCapturesAndQuiets(board, pawnBase, caps, pawnPushes(side, p, occ), out);
         } else {
-            out = appendMoves(pawnBase, caps, out);
+            out = appendMoves(board, pawnBase, caps, out);
         }
     }
 
@@ -171,15 +166,15 @@ int generate(Bitboard checkers, int side, int ply) {
         }
         if constexpr (AllMoves) {
             if (promoting) {
-                out = appendPromotions(p, side, caps, push, out);
+                out = appendPromotions(board, p, side, caps, push, out);
             } else {
-                out = appendCapturesAndQuiets(base(Pawn, p, side), caps, push, out);
+                out = appendCapturesAndQuiets(board, base(Pawn, p, side), caps, push, out);
             }
         } else {
             if (promoting) {
-                out = appendCapturesAndQuiets(base(Pawn, p, side) | Queen << 12, caps, push, out);
+                out = appendCapturesAndQuiets(board, base(Pawn, p, side) | Queen << 12, caps, push, out);
             } else {
-                out = appendMoves(base(Pawn, p, side), caps, out);
+                out = appendMoves(board, base(Pawn, p, side), caps, out);
             }
         }
     }
@@ -188,57 +183,57 @@ int generate(Bitboard checkers, int side, int ply) {
         const Square n = popLowestSquare(b);
         const Bitboard a = knightSteps[n];
         if constexpr (AllMoves) {
-            out = appendCapturesAndQuiets(base(Knight, n, side), a & enemy, a & ~occ, out);
+            out = appendCapturesAndQuiets(board, base(Knight, n, side), a & enemy, a & ~occ, out);
         } else {
-            out = appendMoves(base(Knight, n, side), a & enemy, out);
+            out = appendMoves(board, base(Knight, n, side), a & enemy, out);
         }
     }
     if constexpr (AllMoves) {
         for (Bitboard b = free & board.kindBoards[Rook]; b != 0;) {
             const Square r = popLowestSquare(b);
             const Bitboard a = rookAttacks(r, occ);
-            out = appendCapturesAndQuiets(base(Rook, r, side), a & enemy, a & ~occ, out);
-            if (board.stateFlags & CastlingBits) out = appendCastling(r, side, occ, out);
+            out = appendCapturesAndQuiets(board, base(Rook, r, side), a & enemy, a & ~occ, out);
+            if (board.stateFlags & CastlingBits) out = appendCastling(board, r, side, occ, out);
         }
         for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
             const Square s = popLowestSquare(b);
             const Bitboard a = bishopAttacks(s, occ);
-            out = appendCapturesAndQuiets(base(Bishop, s, side), a & enemy, a & ~occ, out);
+            out = appendCapturesAndQuiets(board, base(Bishop, s, side), a & enemy, a & ~occ, out);
         }
     } else {
         for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
             const Square s = popLowestSquare(b);
-            out = appendMoves(base(Bishop, s, side), bishopAttacks(s, occ) & enemy, out);
+            out = appendMoves(board, base(Bishop, s, side), bishopAttacks(s, occ) & enemy, out);
         }
         for (Bitboard b = free & board.kindBoards[Rook]; b != 0;) {
             const Square r = popLowestSquare(b);
-            out = appendMoves(base(Rook, r, side), rookAttacks(r, occ) & enemy, out);
+            out = appendMoves(board, base(Rook, r, side), rookAttacks(r, occ) & enemy, out);
         }
     }
     for (Bitboard b = free & board.kindBoards[Queen]; b != 0;) {
         const Square q = popLowestSquare(b);
         const Bitboard a = rookAttacks(q, occ) | bishopAttacks(q, occ);
         if constexpr (AllMoves) {
-            out = appendCapturesAndQuiets(base(Queen, q, side), a & enemy, a & ~occ, out);
+            out = appendCapturesAndQuiets(board, base(Queen, q, side), a & enemy, a & ~occ, out);
         } else {
-            out = appendMoves(base(Queen, q, side), a & enemy, out);
+            out = appendMoves(board, base(Queen, q, side), a & enemy, out);
         }
     }
 
     const Bitboard sliders = board.kindBoards[Bishop] | board.kindBoards[Rook] | board.kindBoards[Queen];
     for (Bitboard b = pinned & sliders; b != 0;) {
         const Square s = popLowestSquare(b);
-        const int kind = pieceKindAt(s);
+        const int kind = pieceKindAt(board, s);
         const int dir = sharedLine(k, s);
         if (!pinnedSliderMoves(kind, dir)) continue;
         const Bitboard a = lineAttack(dir, s, occ);
         if constexpr (AllMoves) {
-            out = appendCapturesAndQuiets(base(kind, s, side), a & enemy, a & ~occ, out);
+            out = appendCapturesAndQuiets(board, base(kind, s, side), a & enemy, a & ~occ, out);
         } else {
-            out = appendMoves(base(kind, s, side), a & enemy, out);
+            out = appendMoves(board, base(kind, s, side), a & enemy, out);
         }
     }
-    moveCount[ply] = static_cast<int>(out - list);
+    count = static_cast<int>(out - list);
     return 0;
 }
 
@@ -288,14 +283,14 @@ struct InstructionTally {
 // sizes, pawns of the whole side at once by shifting their set.
 // Inlined into each caller, so that the tally's counting is compiled for that caller's processor.
 template <class Tally>
-KESTROVE_ALWAYS_INLINE int countQuietPositionWith(int side) {
+KESTROVE_ALWAYS_INLINE int countQuietPositionWith(const BoardState& board, int side) {
     const Square k = board.kingSquare[side];
     const Bitboard own = board.sideBoards[side];
     const Bitboard enemy = board.sideBoards[side ^ 1];
     const Bitboard occ = own | enemy;
     const Bitboard notOwn = ~own;
     const int target = board.stateFlags & EnPassantBits;
-    const Bitboard pinned = pinnedPieces(k, side ^ 1);
+    const Bitboard pinned = pinnedPieces(board, k, side ^ 1);
     const Bitboard free = own & ~pinned;
     const Bitboard pawns = board.kindBoards[Pawn];
     int count = 0;
@@ -312,7 +307,7 @@ KESTROVE_ALWAYS_INLINE int countQuietPositionWith(int side) {
     }
     for (Bitboard b = kingTargets; b != 0;) {
         const Square t = popLowestSquare(b);
-        if (((orthogonalSlidersTo(t, occ) | diagonalSlidersTo(t, occ)) & enemy) == 0) ++count;
+        if (((orthogonalSlidersTo(board, t, occ) | diagonalSlidersTo(board, t, occ)) & enemy) == 0) ++count;
     }
 
     // Free pawns: pushes and captures of the whole set by shifts; the seventh rank promotes to four.
@@ -342,7 +337,7 @@ KESTROVE_ALWAYS_INLINE int countQuietPositionWith(int side) {
     }
     if (target != 0) {
         for (Bitboard b = pawnCaptures[side ^ 1][target] & freePawns & ~promoting; b != 0;) {
-            if (!enPassantExposesKing(popLowestSquare(b), target, k, occ, enemy)) ++count;
+            if (!enPassantExposesKing(board, popLowestSquare(b), target, k, occ, enemy)) ++count;
         }
     }
 
@@ -364,7 +359,7 @@ KESTROVE_ALWAYS_INLINE int countQuietPositionWith(int side) {
         lanes.add(rookAttacks(r, occ) & notOwn);
         if (board.stateFlags & CastlingBits) {
             Move castling[1];
-            count += static_cast<int>(appendCastling(r, side, occ, castling) - castling);
+            count += static_cast<int>(appendCastling(board, r, side, occ, castling) - castling);
         }
     }
     for (Bitboard b = free & board.kindBoards[Queen]; b != 0;) {
@@ -376,16 +371,18 @@ KESTROVE_ALWAYS_INLINE int countQuietPositionWith(int side) {
     for (Bitboard b = pinned & sliders; b != 0;) {
         const Square s = popLowestSquare(b);
         const int dir = sharedLine(k, s);
-        if (pinnedSliderMoves(pieceKindAt(s), dir)) lanes.add(lineAttack(dir, s, occ) & notOwn);
+        if (pinnedSliderMoves(pieceKindAt(board, s), dir)) lanes.add(lineAttack(dir, s, occ) & notOwn);
     }
     return count + lanes.total();
 }
 
-int countQuietPositionByLanes(int side) { return countQuietPositionWith<LaneTally>(side); }
+int countQuietPositionByLanes(const BoardState& board, int side) {
+    return countQuietPositionWith<LaneTally>(board, side);
+}
 
 #if defined(KESTROVE_COUNT_INSTRUCTION)
-__attribute__((target("popcnt"))) int countQuietPositionByInstruction(int side) {
-    return countQuietPositionWith<InstructionTally>(side);
+__attribute__((target("popcnt"))) int countQuietPositionByInstruction(const BoardState& board, int side) {
+    return countQuietPositionWith<InstructionTally>(board, side);
 }
 // The build targets every x86-64 processor; the count instruction is taken when this one has it.
 const bool hasCountInstruction = [] {
@@ -394,16 +391,16 @@ const bool hasCountInstruction = [] {
 }();
 #endif
 
-int countQuietPosition(int side) {
+int countQuietPosition(const BoardState& board, int side) {
 #if defined(KESTROVE_COUNT_INSTRUCTION)
-    if (hasCountInstruction) return countQuietPositionByInstruction(side);
+    if (hasCountInstruction) return countQuietPositionByInstruction(board, side);
 #endif
-    return countQuietPositionByLanes(side);
+    return countQuietPositionByLanes(board, side);
 }
 
 }  // namespace
 
-int pieceKindAt(Square sq) {
+int pieceKindAt(const BoardState& board, Square sq) {
     const Bitboard bit = squareBit[sq];
     if (board.kindBoards[Pawn] & bit) return Pawn;
     if (board.kindBoards[Knight] & bit) return Knight;
@@ -414,43 +411,50 @@ int pieceKindAt(Square sq) {
     return EnPassant;
 }
 
-void addMoves(Move base, Bitboard targets, Move* list, int& count) {
-    count = static_cast<int>(appendMoves(base, targets, list + count) - list);
+void addMoves(const BoardState& board, Move base, Bitboard targets, Move* list, int& count) {
+    count = static_cast<int>(appendMoves(board, base, targets, list + count) - list);
 }
 
-void addCapturesAndQuiets(Move base, Bitboard captures, Bitboard quiets, Move* list, int& count) {
-    count = static_cast<int>(appendCapturesAndQuiets(base, captures, quiets, list + count) - list);
+void addCapturesAndQuiets(const BoardState& board, Move base, Bitboard captures, Bitboard quiets, Move* list,
+                          int& count) {
+    count = static_cast<int>(appendCapturesAndQuiets(board, base, captures, quiets, list + count) - list);
 }
 
-void addPromotions(Square from, int side, Bitboard captures, Bitboard pushes, Move* list, int& count) {
-    count = static_cast<int>(appendPromotions(from, side, captures, pushes, list + count) - list);
+void addPromotions(const BoardState& board, Square from, int side, Bitboard captures, Bitboard pushes, Move* list,
+                   int& count) {
+    count = static_cast<int>(appendPromotions(board, from, side, captures, pushes, list + count) - list);
 }
 
-int generateMoves(Bitboard checkers, int side, int ply) { return generate<true>(checkers, side, ply); }
+int generateMoves(const BoardState& board, Bitboard checkers, int side, Move* list, int& count) {
+    return generate<true>(board, checkers, side, list, count);
+}
 
-int generateCaptures(Bitboard checkers, int side, int ply) { return generate<false>(checkers, side, ply); }
+int generateCaptures(const BoardState& board, Bitboard checkers, int side, Move* list, int& count) {
+    return generate<false>(board, checkers, side, list, count);
+}
 
 namespace {
 
-int countEvasions(Bitboard checkers, int side) {
+int countEvasions(const BoardState& board, Bitboard checkers, int side) {
     Move list[MaxMoves];
     int count = 0;
-    generateEvasions(checkers, ~pinnedPieces(board.kingSquare[side], side ^ 1), side, board.kingSquare[side], list,
-                     count);
+    generateEvasions(board, checkers, ~pinnedPieces(board, board.kingSquare[side], side ^ 1), side,
+                     board.kingSquare[side], list, count);
     return count;
 }
 
 }  // namespace
 
-int countMoves(Bitboard checkers, int side) {
-    return checkers == 0 ? countQuietPosition(side) : countEvasions(checkers, side);
+int countMoves(const BoardState& board, Bitboard checkers, int side) {
+    return checkers == 0 ? countQuietPosition(board, side) : countEvasions(board, checkers, side);
 }
 
-int countMovesPortably(Bitboard checkers, int side) {
-    return checkers == 0 ? countQuietPositionByLanes(side) : countEvasions(checkers, side);
+int countMovesPortably(const BoardState& board, Bitboard checkers, int side) {
+    return checkers == 0 ? countQuietPositionByLanes(board, side) : countEvasions(board, checkers, side);
 }
 
-int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, Move* list, int& count) {
+int generateEvasions(const BoardState& board, Bitboard checkers, Bitboard notPinned, int side, Square k, Move* list,
+                     int& count) {
     const Bitboard own = board.sideBoards[side];
     const Bitboard enemy = board.sideBoards[side ^ 1];
     const Bitboard pawns = board.kindBoards[Pawn];
@@ -464,28 +468,29 @@ int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, 
     const Move kingBase = base(King, k, side);
     for (Bitboard b = kingSteps[k] & enemy; b != 0;) {
         const Square t = popLowestSquare(b);
-        if (!isAttackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6 | pieceKindAt(t) << 19;
+        if (!isAttackedThrough(board, t, side, withoutKing))
+            list[count++] = kingBase | t << 6 | pieceKindAt(board, t) << 19;
     }
     for (Bitboard b = kingSteps[k] & ~withoutKing; b != 0;) {
         const Square t = popLowestSquare(b);
-        if (!isAttackedThrough(t, side, withoutKing)) list[count++] = kingBase | t << 6;
+        if (!isAttackedThrough(board, t, side, withoutKing)) list[count++] = kingBase | t << 6;
     }
     if (checkerCount > 1) return checkerCount;
 
     const Bitboard occ = own | enemy;
     const Square x = lowestSquare(checkers);
-    for (Bitboard b = attackersOf(x, side ^ 1) & notPinned; b != 0;) {
+    for (Bitboard b = attackersOf(board, x, side ^ 1) & notPinned; b != 0;) {
         const Square f = popLowestSquare(b);
-        const int kind = pieceKindAt(f);
+        const int kind = pieceKindAt(board, f);
         if (kind == Pawn && relativeRank(side, f) == 6) {
-            addPromotions(f, side, checkers, 0, list, count);
+            addPromotions(board, f, side, checkers, 0, list, count);
         } else {
-            list[count++] = base(kind, f, side) | x << 6 | pieceKindAt(x) << 19;
+            list[count++] = base(kind, f, side) | x << 6 | pieceKindAt(board, x) << 19;
         }
     }
     if (target != 0 && (checkers & pawns) != 0) {
         for (Bitboard b = pawnCaptures[side ^ 1][target] & pawns & notPinned & own; b != 0;) {
-            addCapturesAndQuiets(base(Pawn, popLowestSquare(b), side), squareBit[target], 0, list, count);
+            addCapturesAndQuiets(board, base(Pawn, popLowestSquare(b), side), squareBit[target], 0, list, count);
         }
     }
     if (checkers & (knightSteps[k] | kingSteps[k])) return 1;
@@ -494,19 +499,19 @@ int generateEvasions(Bitboard checkers, Bitboard notPinned, int side, Square k, 
     const Bitboard movable = notPinned & own;
     for (Bitboard between = lineAttack(dir, k, occ) & lineAttack(dir, x, occ) & ~occ; between != 0;) {
         const Square b = popLowestSquare(between);
-        const Bitboard blockers =
-            (diagonalSlidersTo(b, occ) | orthogonalSlidersTo(b, occ) | (knightSteps[b] & board.kindBoards[Knight])) &
-            movable;
+        const Bitboard blockers = (diagonalSlidersTo(board, b, occ) | orthogonalSlidersTo(board, b, occ) |
+                                   (knightSteps[b] & board.kindBoards[Knight])) &
+                                  movable;
         for (Bitboard f = blockers; f != 0;) {
             const Square from = popLowestSquare(f);
-            list[count++] = base(pieceKindAt(from), from, side) | b << 6;
+            list[count++] = base(pieceKindAt(board, from), from, side) | b << 6;
         }
         if (relativeRank(side, b) == 0) continue;
         const Square from = side == White ? b - 8 : b + 8;
         const Bitboard ownPawns = pawns & movable;
         if (ownPawns & squareBit[from]) {
             if (relativeRank(side, from) == 6) {
-                addPromotions(from, side, 0, squareBit[b], list, count);
+                addPromotions(board, from, side, 0, squareBit[b], list, count);
             } else {
                 list[count++] = base(Pawn, from, side) | b << 6;
             }

@@ -12,7 +12,7 @@ constexpr Bitboard Rank8 = 0xFFULL << 56;
 
 // With the pawn of the last double step back on its start square, the side to move must not have
 // been in check: the opponent's double step would then have been played while in check.
-bool playedOutOfCheck(Square target) {
+bool playedOutOfCheck(BoardState& board, Square target) {
     const int side = board.sideToMove;
     const int pusher = side ^ 1;
     const Square landed = side == White ? target - 8 : target + 8;
@@ -20,7 +20,7 @@ bool playedOutOfCheck(Square target) {
     const Bitboard step = squareBit[landed] | squareBit[start];
     board.sideBoards[pusher] ^= step;
     board.kindBoards[Pawn] ^= step;
-    const bool checkedBefore = isAttacked(board.kingSquare[side], side) != 0;
+    const bool checkedBefore = isAttacked(board, board.kingSquare[side], side) != 0;
     board.sideBoards[pusher] ^= step;
     board.kindBoards[Pawn] ^= step;
     return !checkedBefore;
@@ -28,18 +28,18 @@ bool playedOutOfCheck(Square target) {
 
 }  // namespace
 
-void setPosition(const char* text) {
-    readFen(text);
+void setPosition(BoardState& board, const char* text) {
+    readFen(board, text);
     const Square target = board.stateFlags & EnPassantBits;
-    if (target != 0 && !playedOutOfCheck(target)) board.stateFlags &= ~EnPassantBits;
+    if (target != 0 && !playedOutOfCheck(board, target)) board.stateFlags &= ~EnPassantBits;
 
     const int ply = plyIndexOf(board.plyClock);
     for (int i = 0; i < ply; ++i) board.keyHistory[i] = 0;
     // The set-up position itself counts for repetitions.
-    board.keyHistory[ply] = searchKey();
+    board.keyHistory[ply] = searchKey(board);
 }
 
-int positionIsPlayable() {
+int positionIsPlayable(const BoardState& board) {
     const Bitboard kings = board.kindBoards[King];
     if (board.kindBoards[NoPiece] != 0 || board.kindBoards[EnPassant] != 0) return 0;
     for (int side = White; side <= Black; ++side) {
@@ -56,6 +56,6 @@ int positionIsPlayable() {
     }
     if ((board.kindBoards[Pawn] & (Rank1 | Rank8)) != 0) return 0;
     const int other = board.sideToMove ^ 1;
-    if (isAttacked(board.kingSquare[other], other)) return 0;
+    if (isAttacked(board, board.kingSquare[other], other)) return 0;
     return 1;
 }

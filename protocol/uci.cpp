@@ -14,6 +14,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "game/bookfile.h"
+#include "game/gameboard.h"
 #include "game/gameline.h"
 #include "game/movetext.h"
 #include "game/settings.h"
@@ -26,6 +27,7 @@
 #include "search/hashtable.h"
 #include "search/score.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -216,9 +218,10 @@ void reportIteration(const IterationReport& report, void*) {
 
 // From the ponderhit on the search is an ordinary one: its clock starts then.
 void startClockAtPonderhit() {
-    searchState.searchStartMs = currentTimeMs();
-    searchState.softLimitMs = current.afterPonderhit.softMs;
-    searchState.hardLimitMs = current.afterPonderhit.hardMs;
+    SearchState& s = mainSearch();
+    s.searchStartMs = currentTimeMs();
+    s.softLimitMs = current.afterPonderhit.softMs;
+    s.hardLimitMs = current.afterPonderhit.hardMs;
 }
 
 // A line read while a search runs, or while its answer waits for "stop" or "ponderhit".
@@ -273,7 +276,7 @@ void newGame(int forget) {
     startGameLines(engineBookFile(), reportBookText);
     if (forget) {
         clearHashTables();
-        clearSearchMemory();
+        clearSearchMemory(mainSearch().memory);
     }
     gameStarted = 1;
 }
@@ -483,12 +486,12 @@ GoRequest readGo(const char* text) {
 // The time the clock words allow the side to move: the same budget an xboard game gives.
 TimeLimits clockLimits(const GoRequest& go) {
     TimeLimits limits{NoLimit, NoLimit};
-    const int side = board.sideToMove;
+    const int side = gameBoard.sideToMove;
     if (go.hasTime[side]) {
         // The budget shares the clock among the moves left in the control; UCI counts them down
         // itself, which the rule reads as a control that ends that many moves from now.
-        const int perControl = go.movesToGo > 0 ? movesPlayedOf(board.plyClock) + go.movesToGo : 0;
-        limits = computeTimeLimits(go.time[side] / 10, perControl, go.increment[side], board.plyClock);
+        const int perControl = go.movesToGo > 0 ? movesPlayedOf(gameBoard.plyClock) + go.movesToGo : 0;
+        limits = computeTimeLimits(go.time[side] / 10, perControl, go.increment[side], gameBoard.plyClock);
     }
     if (go.hasMovetime) {
         // The whole time is used: no iteration starts after it, and it stops the one running.
@@ -525,7 +528,8 @@ int goSearch(const char* text) {
 
     char move[6];
     if (!found) {
-        say(checkersOf(board.sideToMove) != 0 ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
+        say(checkersOf(gameBoard, gameBoard.sideToMove) != 0 ? "info depth 0 score mate 0\n"
+                                                             : "info depth 0 score cp 0\n");
     } else if (result.fromBook) {
         say("info string book move %s\n", moveText(result.move, move));
     }

@@ -14,6 +14,7 @@
 #include "game/book.h"
 #include "game/bookfile.h"
 #include "game/game.h"
+#include "game/gameboard.h"
 #include "game/movetext.h"
 #include "game/settings.h"
 #include "game/think.h"
@@ -180,7 +181,7 @@ int executeCommand(char* line) {
             return -1;
         case CmdQuit: return -2;
         case CmdForce: settings.engineSide = -1; return -1;
-        case CmdGo: settings.engineSide = board.sideToMove; return -1;
+        case CmdGo: settings.engineSide = gameBoard.sideToMove; return -1;
         case CmdNew: newGame(); return -1;
         case CmdSetboard: setUpPosition(argumentAt(line, 9)); return -1;
         case CmdSd: readDepth(argumentAt(line, 3)); return -1;
@@ -230,7 +231,7 @@ int readCommand() {
 
 void mainLoop(int loopResult) {
     while (loopResult != -2 && !protocol2Chosen()) {
-        if (settings.engineSide == board.sideToMove && game.positionPlayable) {
+        if (settings.engineSide == gameBoard.sideToMove && game.positionPlayable) {
             // -1 here means the engine has no legal move: the loop then waits for a command.
             loopResult = thinkAndPlay();
         } else if (mayPonder(loopResult)) {

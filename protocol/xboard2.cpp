@@ -10,6 +10,7 @@
 #include "game/book.h"
 #include "game/bookfile.h"
 #include "game/game.h"
+#include "game/gameboard.h"
 #include "game/movetext.h"
 #include "game/settings.h"
 #include "protocol/numbers.h"
@@ -87,7 +88,7 @@ void takeBackMoves(int count) {
 // always comes: xboard takes every line that starts with a blank for book text until one does not,
 // and would otherwise gather the next thinking lines into its book window.
 void printBookMoves() {
-    const int plyClock = live.kind != NoSearch ? live.rootPlyClock : board.plyClock;
+    const int plyClock = live.kind != NoSearch ? live.rootPlyClock : gameBoard.plyClock;
     const int ply = plyIndexOf(plyClock);
     Move moves[BookGames];
     int games[BookGames];
@@ -150,14 +151,14 @@ int onForce(const char*, const char*) {
 
 int onGo(const char*, const char*) {
     leaveAnalysis();
-    settings.engineSide = board.sideToMove;
+    settings.engineSide = gameBoard.sideToMove;
     xboard2.gameEnded = 0;
     return -1;
 }
 
 int onPlayother(const char*, const char*) {
     leaveAnalysis();
-    settings.engineSide = board.sideToMove ^ 1;
+    settings.engineSide = gameBoard.sideToMove ^ 1;
     xboard2.gameEnded = 0;
     xboard2.ponderPending = 1;
     return -1;

@@ -9,6 +9,7 @@
 #include "board/position.h"
 #include "game/book.h"
 #include "game/game.h"
+#include "game/gameboard.h"
 #include "game/movetext.h"
 #include "game/settings.h"
 #include "game/think.h"
@@ -22,6 +23,7 @@
 #include "search/deepening.h"
 #include "search/score.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 LineQueue pendingLines;
 LiveSearch live;
@@ -66,18 +68,20 @@ void reportIteration(const IterationReport& report, void*) {
 void beginSearch(SearchKind kind, int scoreSign) {
     live.kind = kind;
     live.scoreSign = scoreSign;
-    live.rootKey = searchKey();
+    BoardState& board = gameBoard;
+    live.rootKey = searchKey(board);
     live.rootPlyClock = board.plyClock;
     live.best = 0;
     const int side = board.sideToMove;
-    generateMoves(checkersOf(side), side, 0);
-    live.rootMoveCount = moveCount[0];
-    for (int i = 0; i < moveCount[0]; ++i) {
-        const Move move = moveStack[0][i];
-        const MoveUndo saved = savedState();
-        makeMove(move, side);
-        live.childKeys[i] = searchKeyFor(side ^ 1);
-        takeBack(move, side, saved);
+    // Into the list the search keeps its root moves in, which the status line reads while it runs.
+    Move* list = mainSearch().moveStack[0];
+    generateMoves(board, checkersOf(board, side), side, list, live.rootMoveCount);
+    for (int i = 0; i < live.rootMoveCount; ++i) {
+        const Move move = list[i];
+        const MoveUndo saved = savedState(board);
+        makeMove(board, move, side);
+        live.childKeys[i] = searchKeyFor(board, side ^ 1);
+        takeBack(board, move, side, saved);
         live.rootMoves[i] = move;
     }
     live.stop = queuedEffect(kind);
@@ -108,7 +112,7 @@ void playOwnMove() {
     printResult(code);
     xboard2.gameEnded = code != GameGoesOn;
     xboard2.expectedReply = code == GameGoesOn && result.pvLength >= 2 ? result.pv[1] : 0;
-    xboard2.expectedReplyKey = searchKey();
+    xboard2.expectedReplyKey = searchKey(gameBoard);
     xboard2.ponderPending = code == GameGoesOn;
 }
 
@@ -147,30 +151,32 @@ void analyseOnce() {
 }
 
 int engineOnMove() {
-    return !xboard2.analysing && !xboard2.gameEnded && settings.engineSide == board.sideToMove &&
+    return !xboard2.analysing && !xboard2.gameEnded && settings.engineSide == gameBoard.sideToMove &&
            game.positionPlayable;
 }
 
 int ponderWanted() {
     return xboard2.ponderPending && settings.ponderEnabled && !xboard2.analysing && !xboard2.gameEnded &&
-           settings.engineSide != -1 && settings.engineSide != board.sideToMove && !book.bookInUse &&
+           settings.engineSide != -1 && settings.engineSide != gameBoard.sideToMove && !book.bookInUse &&
            game.positionPlayable;
 }
 
 int inputWaiting(void*) { return inputPending(); }
 
 int isLegalHere(Move move) {
-    const int side = board.sideToMove;
-    generateMoves(checkersOf(side), side, 0);
-    for (int i = 0; i < moveCount[0]; ++i) {
-        if (moveStack[0][i] == move) return 1;
+    const int side = gameBoard.sideToMove;
+    Move list[MaxMoves];
+    int count = 0;
+    generateMoves(gameBoard, checkersOf(gameBoard, side), side, list, count);
+    for (int i = 0; i < count; ++i) {
+        if (list[i] == move) return 1;
     }
     return 0;
 }
 
 // The next move of a book game that the game still follows, whichever side the engine played in it.
 Move bookHint() {
-    const int ply = plyIndexOf(board.plyClock);
+    const int ply = plyIndexOf(gameBoard.plyClock);
     if (!book.bookInUse || ply >= BookPlies) return 0;
     for (int g = 0; g < BookGames; ++g) {
         if (book.bookGameSide[g] != NoEngineGame && book.bookMoves[g][ply] != 0) return book.bookMoves[g][ply];
@@ -181,7 +187,7 @@ Move bookHint() {
 // The root move the search is in: the position after it is the one the search stored for the
 // first ply; -1 when none matches (before the search has gone that deep).
 int currentRootMove() {
-    const std::uint64_t key = board.keyHistory[plyIndexOf(live.rootPlyClock + PlyClockStep)];
+    const std::uint64_t key = mainSearch().board.keyHistory[plyIndexOf(live.rootPlyClock + PlyClockStep)];
     for (int i = 0; i < live.rootMoveCount; ++i) {
         if (live.childKeys[i] == key) return i;
     }
@@ -191,13 +197,14 @@ int currentRootMove() {
 // Root moves still to search in this iteration. The root searches the last iteration's best move
 // first and then its list in order, skipping that move when it comes to it.
 int rootMovesLeft(Move current) {
-    const int count = moveCount[0];
+    const int count = live.rootMoveCount;
     if (current == live.best) return count - 1;
+    const Move* list = mainSearch().moveStack[0];
     int position = 0;
-    while (position < count && moveStack[0][position] != current) ++position;
+    while (position < count && list[position] != current) ++position;
     int left = count - 1 - position;
     for (int i = position + 1; i < count; ++i) {
-        if (moveStack[0][i] == live.best) --left;
+        if (list[i] == live.best) --left;
     }
     return left < 0 ? 0 : left;
 }
@@ -239,8 +246,9 @@ void printSearchStatus() {
         return;
     }
     const int index = currentRootMove();
-    const unsigned long long nodes = searchState.nodeCount + searchState.quiescenceNodeCount;
-    std::printf("stat01: %d %llu %d", searchElapsedMs() / 10, nodes, searchState.iterationDepth);
+    const SearchState& s = mainSearch();
+    const unsigned long long nodes = s.nodeCount + s.quiescenceNodeCount;
+    std::printf("stat01: %d %llu %d", searchElapsedMs(s) / 10, nodes, s.iterationDepth);
     if (index < 0) {
         std::printf(" %d %d\n", live.rootMoveCount, live.rootMoveCount);
         return;
@@ -259,7 +267,8 @@ Move hintMove() {
         return 0;
     }
     if (live.kind != NoSearch || !game.positionPlayable) return 0;
-    if (xboard2.expectedReply != 0 && xboard2.expectedReplyKey == searchKey() && isLegalHere(xboard2.expectedReply)) {
+    if (xboard2.expectedReply != 0 && xboard2.expectedReplyKey == searchKey(gameBoard) &&
+        isLegalHere(xboard2.expectedReply)) {
         return xboard2.expectedReply;
     }
     const Move fromBook = bookHint();

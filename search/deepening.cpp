@@ -6,48 +6,59 @@
 #include "platform/platform.h"
 #include "search/score.h"
 
-int searchElapsedMs() { return static_cast<int>(currentTimeMs() - searchState.searchStartMs); }
+namespace {
 
-DeepeningResult iterativeDeepening(const DeepeningLimits& limits) {
-    const int side = board.sideToMove;
-    const Bitboard rootCheckers = checkersOf(side);
-    searchState.iterationScores[0] = 0;
-    searchState.iterationDepth = 0;
-    searchState.searchStopped = 0;
-    searchState.nodeCount = 0;
-    searchState.quiescenceNodeCount = 0;
-    searchState.softLimitMs = limits.softLimitMs;
-    searchState.hardLimitMs = limits.hardLimitMs;
-    searchState.nodeLimit = limits.nodeLimit != 0 ? limits.nodeLimit : ~std::uint64_t{0};
-    searchState.stopPoll = limits.stopPoll;
-    searchState.stopContext = limits.stopContext;
+// Nodes between two looks at the clock and the caller's poll, as a mask of the node count's low
+// bits. The fuzz targets, whose input is a file and so always pending, build with a smaller one.
+#ifndef KESTROVE_POLL_MASK
+#define KESTROVE_POLL_MASK 0xFFFF
+#endif
+constexpr std::uint64_t PollMask = KESTROVE_POLL_MASK;
+
+}  // namespace
+
+int searchElapsedMs(const SearchState& s) { return static_cast<int>(currentTimeMs() - s.searchStartMs); }
+
+DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits) {
+    const int side = s.board.sideToMove;
+    const Bitboard rootCheckers = checkersOf(s.board, side);
+    s.iterationScores[0] = 0;
+    s.iterationDepth = 0;
+    s.searchStopped = 0;
+    s.nodeCount = 0;
+    s.quiescenceNodeCount = 0;
+    s.softLimitMs = limits.softLimitMs;
+    s.hardLimitMs = limits.hardLimitMs;
+    s.nodeLimit = limits.nodeLimit != 0 ? limits.nodeLimit : ~std::uint64_t{0};
+    s.pollMask = PollMask;
+    s.stopPoll = limits.stopPoll;
+    s.stopContext = limits.stopContext;
 
     DeepeningResult result{};
     const int depthLimit = limits.maxDepth < DeepestIteration ? limits.maxDepth : DeepestIteration;
     int elapsed = 0;
-    int& depth = searchState.iterationDepth;
+    int& depth = s.iterationDepth;
     depth = depthLimit >= 1 ? 1 : 0;
     while (depth >= 1 && depth <= depthLimit) {
-        searchState.scoreDropped = 0;
-        const int score = search(rootCheckers, side, depth, 0, -MateScore, MateScore, 1, 0);
-        searchState.iterationScores[depth] = score;
-        elapsed = searchElapsedMs();
+        s.scoreDropped = 0;
+        const int score = search(s, rootCheckers, side, depth, 0, -MateScore, MateScore, 1, 0);
+        s.iterationScores[depth] = score;
+        elapsed = searchElapsedMs(s);
         // Stopped before any root move raised alpha: the previous iteration's line stands.
-        if (searchState.searchStopped && searchState.pvLength[0] == 0) {
+        if (s.searchStopped && s.pvLength[0] == 0) {
             --depth;
             break;
         }
-        if (searchState.pvLength[0] > 0) {
-            result.pvLength = searchState.pvLength[0];
-            for (int i = 0; i < result.pvLength; ++i) result.pv[i] = searchState.pvTable[0][i];
+        if (s.pvLength[0] > 0) {
+            result.pvLength = s.pvLength[0];
+            for (int i = 0; i < result.pvLength; ++i) result.pv[i] = s.pvTable[0][i];
             if (limits.report != nullptr) {
-                const IterationReport report{depth, score, searchState.nodeCount + searchState.quiescenceNodeCount,
+                const IterationReport report{depth,   score,     s.nodeCount + s.quiescenceNodeCount,
                                              elapsed, result.pv, result.pvLength};
                 limits.report(report, limits.reportContext);
             }
         }
-        if (depth >= MateScore - score || searchState.searchStopped ||
-            static_cast<std::uint64_t>(elapsed) > searchState.softLimitMs / 2) {
+        if (depth >= MateScore - score || s.searchStopped || static_cast<std::uint64_t>(elapsed) > s.softLimitMs / 2) {
             break;
         }
         ++depth;
@@ -58,16 +69,16 @@ DeepeningResult iterativeDeepening(const DeepeningLimits& limits) {
     int reported = depth < depthLimit ? depth : depthLimit;
     if (reported < 0) reported = 0;
     result.depth = reported;
-    result.score = searchState.iterationScores[reported];
-    result.bestMove = depth >= 1 ? searchState.pvTable[0][0] : 0;
+    result.score = s.iterationScores[reported];
+    result.bestMove = depth >= 1 ? s.pvTable[0][0] : 0;
     return result;
 }
 
-int searchToDepth(int depth) {
-    searchState.searchStartMs = currentTimeMs();
+int searchToDepth(SearchState& s, int depth) {
+    s.searchStartMs = currentTimeMs();
     DeepeningLimits limits{};
     limits.maxDepth = depth;
     limits.softLimitMs = ~std::uint64_t{0};
     limits.hardLimitMs = ~std::uint64_t{0};
-    return iterativeDeepening(limits).score;
+    return iterativeDeepening(s, limits).score;
 }

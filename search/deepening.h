@@ -42,13 +42,14 @@ struct DeepeningResult {
     Move pv[MaxSearchPly];
 };
 
-// Resets the counters, sets the limits (measured from searchState.searchStartMs, which the caller
-// sets) and deepens from depth 1. The root line stays in searchState.pvTable[0].
-DeepeningResult iterativeDeepening(const DeepeningLimits& limits);
+// Searches the position of s.board: resets the counters, sets the limits (measured from
+// s.searchStartMs, which the caller sets) and deepens from depth 1. The root line stays in
+// s.pvTable[0].
+DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits);
 
-// Milliseconds since searchState.searchStartMs.
-int searchElapsedMs();
+// Milliseconds since s.searchStartMs.
+int searchElapsedMs(const SearchState& s);
 
 // Deepening to a fixed depth with no time limit, no caller to stop it and no report, from a
 // fresh start of the clock: what the bench and the tests measure. Returns the last score.
-int searchToDepth(int depth);
+int searchToDepth(SearchState& s, int depth);

@@ -23,7 +23,7 @@ inline constexpr int FreshMaterialPlies = 3;
 // nothing below index 0, whatever the fifty clock says (a set-up position may carry a large one).
 // Every other entry belongs to the other side, whose keys carry the other side's key: only the
 // entries an even number of plies back can match.
-inline int repeatedAt(std::uint64_t key, int count, int clock) {
+inline int repeatedAt(const BoardState& board, std::uint64_t key, int count, int clock) {
     const int ply = plyIndexOf(clock);
     int lowest = ply - fiftyClockOf(clock);
     if (lowest < 0) lowest = 0;
@@ -33,23 +33,25 @@ inline int repeatedAt(std::uint64_t key, int count, int clock) {
     }
     return 0;
 }
-inline int repeated(std::uint64_t key, int count) { return repeatedAt(key, count, board.plyClock); }
+inline int repeated(const BoardState& board, std::uint64_t key, int count) {
+    return repeatedAt(board, key, count, board.plyClock);
+}
 
 // No pawn, rook or queen, and at most one piece besides each king: the tree's own reading of a
 // drawn ending, which also covers endings in which a mate can still be forced by a blunder.
 // The same for the position without the pieces on the given squares (what a capture takes off).
-inline int bareMinorPiecesWithout(Bitboard taken) {
+inline int bareMinorPiecesWithout(const BoardState& board, Bitboard taken) {
     if (((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) & ~taken) != 0) return 0;
     return popCount(board.sideBoards[White] & ~taken) <= 2 && popCount(board.sideBoards[Black] & ~taken) <= 2;
 }
-inline int bareMinorPieces() { return bareMinorPiecesWithout(0); }
+inline int bareMinorPieces(const BoardState& board) { return bareMinorPiecesWithout(board, 0); }
 
 inline constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;  // a1 is dark
 
 // Neither side can mate by any sequence of legal moves: bare kings, a lone knight or bishop against
 // a bare king, or bishops alone, all on squares of one colour. This is the only material the game
 // announces as a draw; a front end refuses the claim anywhere a mate can still happen.
-inline int noMatePossible() {
+inline int noMatePossible(const BoardState& board) {
     if ((board.kindBoards[Pawn] | board.kindBoards[Rook] | board.kindBoards[Queen]) != 0) return 0;
     const Bitboard bishops = board.kindBoards[Bishop];
     if (popCount(board.kindBoards[Knight] | bishops) <= 1) return 1;
@@ -58,31 +60,32 @@ inline int noMatePossible() {
 }
 
 // The search's rule: one earlier occurrence is enough.
-inline int drawnInTree(std::uint64_t key) {
+inline int drawnInTree(const BoardState& board, std::uint64_t key) {
     const int fifty = fiftyClockOf(board.plyClock);
-    if (fifty <= FreshMaterialPlies) return bareMinorPieces();
+    if (fifty <= FreshMaterialPlies) return bareMinorPieces(board);
     if (fifty >= FiftyMoveLimit) return 1;
-    return repeated(key, 1);
+    return repeated(board, key, 1);
 }
 
 // What drawnInTree would say in the position side's plain move leads to, without making it.
-inline int drawnInTreeAfter(Move move, int side) {
+inline int drawnInTreeAfter(const BoardState& board, Move move, int side) {
     const int captured = moveCaptured(move);
     int clock = board.plyClock + PlyClockStep;
     if (captured != NoPiece || movePiece(move) == Pawn) clock &= PlyIndexMask;
     const int fifty = fiftyClockOf(clock);
     // A plain move changes what is left only by its capture.
-    if (fifty <= FreshMaterialPlies) return bareMinorPiecesWithout(captured != NoPiece ? squareBit[moveTo(move)] : 0);
+    if (fifty <= FreshMaterialPlies)
+        return bareMinorPiecesWithout(board, captured != NoPiece ? squareBit[moveTo(move)] : 0);
     if (fifty >= FiftyMoveLimit) return 1;
-    const KeysAfterMove after = keysAfterMove(move, side);
-    return repeatedAt(after.positionKey ^ zobristKeys[stateKeyIndex(side ^ 1, after.stateFlags)], 1, clock);
+    const KeysAfterMove after = keysAfterMove(board, move, side);
+    return repeatedAt(board, after.positionKey ^ zobristKeys[stateKeyIndex(side ^ 1, after.stateFlags)], 1, clock);
 }
 
 // The game's rule for the position just reached, whose key is key; count earlier occurrences make a
 // repetition (2 for the third occurrence). Returns a DrawRule.
-inline int detectDraw(std::uint64_t key, int count) {
+inline int detectDraw(const BoardState& board, std::uint64_t key, int count) {
     const int fifty = fiftyClockOf(board.plyClock);
-    if (fifty <= FreshMaterialPlies) return noMatePossible() ? DrawByMaterial : NoDraw;
+    if (fifty <= FreshMaterialPlies) return noMatePossible(board) ? DrawByMaterial : NoDraw;
     if (fifty >= FiftyMoveLimit) return DrawByFiftyMoves;
-    return repeated(key, count) ? DrawByRepetition : NoDraw;
+    return repeated(board, key, count) ? DrawByRepetition : NoDraw;
 }

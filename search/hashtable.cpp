@@ -136,7 +136,7 @@ void clearHashTables() {
 }
 
 // The state key is always the White-to-move one; the side enters through the depth key.
-std::uint64_t boundKey(int side, int depth) {
+std::uint64_t boundKey(const BoardState& board, int side, int depth) {
     return board.positionKey ^ zobristKeys[stateKeyIndex(White, board.stateFlags)] ^
            zobristKeys[depthKeyIndex(side, depth)];
 }

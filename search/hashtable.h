@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+
 // The default and smallest size (entries per table) and its index mask. An entry keeps the key
 // bits above the index as check bits, so a match is a match of the whole key.
 inline constexpr std::uint64_t HashEntries = 1u << 23;
@@ -25,7 +27,7 @@ enum BoundProbe : int { BoundMiss = 0, BoundCutAlpha = 1, BoundCutBeta = 2, Boun
 std::uint64_t setHashSize(std::uint64_t megabytes);
 // Empties both tables, writing only the parts that stores have touched since the last clear.
 void clearHashTables();
-std::uint64_t boundKey(int side, int depth);
+std::uint64_t boundKey(const BoardState& board, int side, int depth);
 
 namespace hashtable_detail {
 

@@ -10,15 +10,16 @@
 #include "search/score.h"
 #include "search/search.h"
 
-int staticScore(int side) { return sideMaterial(side) + evaluate(side); }
+int staticScore(SearchState& s, int side) { return sideMaterial(s.board, side) + evaluate(s.eval, s.board, side); }
 
-int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
-    const int material = sideMaterial(side);
+int quiescenceBody(SearchState& s, Bitboard checkers, int side, int ply, int alpha, int beta) {
+    BoardState& board = s.board;
+    const int material = sideMaterial(board, side);
     int best = -MateScore;
     if (checkers == 0) {
         if (material - LazyMargin >= beta) return beta;
         if (material + LazyMargin > alpha) {
-            best = staticScore(side);
+            best = staticScore(s, side);
             if (best > alpha) {
                 if (best >= beta) return beta;
                 alpha = best;
@@ -26,20 +27,22 @@ int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
         }
     }
 
-    generateCaptures(checkers, side, ply);
-    Move* list = moveStack[ply];
-    if (checkers != 0 && moveCount[ply] == 0) return matedAt(ply);
+    Move* list = s.moveStack[ply];
+    int generatedCount = 0;
+    generateCaptures(board, checkers, side, list, generatedCount);
+    const int count = generatedCount;  // a copy the compiler may keep in a register across the children
+    if (checkers != 0 && count == 0) return matedAt(ply);
 
     // Copied when the first capture is made: many nodes make none.
     PositionCopy before;
     int copied = 0;
     const int other = side ^ 1;
 
-    for (int i = 0; i < moveCount[ply]; ++i) {
+    for (int i = 0; i < count; ++i) {
         // Selection by victim: the first of the greatest keys, swapped into place i.
         int pick = i;
         int pickKey = victimOrderKey[moveCaptured(list[i])];
-        for (int j = i + 1; j < moveCount[ply]; ++j) {
+        for (int j = i + 1; j < count; ++j) {
             const int key = victimOrderKey[moveCaptured(list[j])];
             if (key > pickKey) {
                 pick = j;
@@ -51,21 +54,21 @@ int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
         list[i] = move;
 
         // Captures that lose material by exchange are not worth a node; evasions always are.
-        if (checkers == 0 && movePromotion(move) == 0 &&
-            pieceValue[moveCaptured(move)] < pieceValue[movePiece(move)] && staticExchange(move) < 0) {
+        if (checkers == 0 && movePromotion(move) == 0 && pieceValue[moveCaptured(move)] < pieceValue[movePiece(move)] &&
+            staticExchange(board, move) < 0) {
             continue;
         }
 
         if (!copied) {
-            copyPosition(before);
+            copyPosition(board, before);
             copied = 1;
         }
-        makeMove(move, side);
-        prefetchEvaluation(board.positionKey);
-        ++searchState.quiescenceNodeCount;
-        const Bitboard childCheckers = attackersOf(board.kingSquare[other], other);
-        const int score = -quiescenceSearch(childCheckers, other, ply + 1, -beta, -alpha);
-        restorePosition(before);
+        makeMove(board, move, side);
+        prefetchEvaluation(s.eval, board.positionKey);
+        ++s.quiescenceNodeCount;
+        const Bitboard childCheckers = attackersOf(board, board.kingSquare[other], other);
+        const int score = -quiescenceSearch(s, childCheckers, other, ply + 1, -beta, -alpha);
+        restorePosition(board, before);
 
         if (score > best) {
             best = score;
@@ -77,10 +80,10 @@ int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta) {
     }
 
     if (best >= alpha) return best;
-    return staticScore(side);
+    return staticScore(s, side);
 }
 
-int quiescenceSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
-    if (ply == MaxSearchPly - 1) return staticScore(side);
-    return quiescenceBody(checkers, side, ply, alpha, beta);
+int quiescenceSearch(SearchState& s, Bitboard checkers, int side, int ply, int alpha, int beta) {
+    if (ply == MaxSearchPly - 1) return staticScore(s, side);
+    return quiescenceBody(s, checkers, side, ply, alpha, beta);
 }

@@ -13,10 +13,14 @@ inline constexpr int victimOrderKey[8] = {0, 9900001, 9900002, 0, 9900001, 99000
 // whose material is this far above beta returns beta without evaluating.
 inline constexpr int LazyMargin = 200;
 
-inline int sideMaterial(int side) { return side == White ? board.materialBalance : -board.materialBalance; }
+inline int sideMaterial(const BoardState& board, int side) {
+    return side == White ? board.materialBalance : -board.materialBalance;
+}
+
+struct SearchState;
 
 // Side-relative material plus the positional evaluation.
-int staticScore(int side);
+int staticScore(SearchState& s, int side);
 // The shared body of a quiescence node and of a main-search node at depth 0 (no ply-63 cut).
-int quiescenceBody(Bitboard checkers, int side, int ply, int alpha, int beta);
-int quiescenceSearch(Bitboard checkers, int side, int ply, int alpha, int beta);
+int quiescenceBody(SearchState& s, Bitboard checkers, int side, int ply, int alpha, int beta);
+int quiescenceSearch(SearchState& s, Bitboard checkers, int side, int ply, int alpha, int beta);

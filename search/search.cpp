@@ -13,37 +13,26 @@
 #include "search/quiescence.h"
 #include "search/score.h"
 
-SearchState searchState;
-
 namespace {
 
 constexpr int KillerOrderKey = 9900000;
-// Nodes between two looks at the clock and the caller's poll, as a mask of the node count's low
-// bits. The fuzz targets, whose input is a file and so always pending, build with a smaller one.
-#ifndef KESTROVE_POLL_MASK
-#define KESTROVE_POLL_MASK 0xFFFF
-#endif
-constexpr int PollInterval = KESTROVE_POLL_MASK;
 
-// Counts the changes to searchState.historyCounts, so that a node knows when its cached ordering keys are stale.
-unsigned historyVersion = 0;
-
-int limitsOrCallerSayStop() {
-    const std::uint64_t elapsed = currentTimeMs() - searchState.searchStartMs;
-    if (elapsed > searchState.hardLimitMs) return 1;
-    if (elapsed > searchState.softLimitMs && !searchState.scoreDropped) return 1;
-    return searchState.stopPoll != nullptr && searchState.stopPoll(searchState.stopContext) ? 1 : 0;
+int limitsOrCallerSayStop(SearchState& s) {
+    const std::uint64_t elapsed = currentTimeMs() - s.searchStartMs;
+    if (elapsed > s.hardLimitMs) return 1;
+    if (elapsed > s.softLimitMs && !s.scoreDropped) return 1;
+    return s.stopPoll != nullptr && s.stopPoll(s.stopContext) ? 1 : 0;
 }
 
 // Counts a node entered and says whether the search has to stop there.
-inline int enterNodeStops() {
-    ++searchState.nodeCount;
-    if (((searchState.nodeCount & PollInterval) == 0 && limitsOrCallerSayStop()) ||
-        searchState.nodeCount + searchState.quiescenceNodeCount >= searchState.nodeLimit) {
-        searchState.searchStopped = 1;
+inline int enterNodeStops(SearchState& s) {
+    ++s.nodeCount;
+    if (((s.nodeCount & s.pollMask) == 0 && limitsOrCallerSayStop(s)) ||
+        s.nodeCount + s.quiescenceNodeCount >= s.nodeLimit) {
+        s.searchStopped = 1;
         return 1;
     }
-    return searchState.searchStopped;
+    return s.searchStopped;
 }
 
 // What leafScoreWithoutMove returns for a child that has to be searched.
@@ -54,35 +43,38 @@ constexpr int LeafUndecided = -MateScore - 1;
 // score is then known without making the move: this returns it (from the parent's side) after
 // counting the child and stopping as entering it would, or LeafUndecided. For plain moves from the
 // legal list searched with the null window (alpha, alpha + 1).
-int leafScoreWithoutMove(Move move, int side, int ply, int alpha) {
+int leafScoreWithoutMove(SearchState& s, Move move, int side, int ply, int alpha) {
+    const BoardState& board = s.board;
     if (ply + 1 == MaxSearchPly - 1 || !plainMove(move) ||
-        sideMaterial(side) + pieceValue[moveCaptured(move)] + LazyMargin > alpha || checkersAfter(move, side) != 0) {
+        sideMaterial(board, side) + pieceValue[moveCaptured(move)] + LazyMargin > alpha ||
+        checkersAfter(board, move, side) != 0) {
         return LeafUndecided;
     }
-    searchState.pvLength[ply + 1] = ply + 1;
-    if (enterNodeStops() || drawnInTreeAfter(move, side)) return 0;
+    s.pvLength[ply + 1] = ply + 1;
+    if (enterNodeStops(s) || drawnInTreeAfter(board, move, side)) return 0;
     return alpha;
 }
 
 // A child at depth 0, entered as search would enter it but without search's frame: most nodes
 // are such children, and most of them return at the material test.
-int searchHorizon(Bitboard checkers, int side, int ply, int alpha, int beta) {
-    searchState.pvLength[ply] = ply;
-    if (ply == MaxSearchPly - 1) return staticScore(side);
-    if (enterNodeStops()) return 0;
-    if (drawnInTree(searchKeyFor(side))) return 0;
-    return quiescenceBody(checkers, side, ply, alpha, beta);
+int searchHorizon(SearchState& s, Bitboard checkers, int side, int ply, int alpha, int beta) {
+    s.pvLength[ply] = ply;
+    if (ply == MaxSearchPly - 1) return staticScore(s, side);
+    if (enterNodeStops(s)) return 0;
+    if (drawnInTree(s.board, searchKeyFor(s.board, side))) return 0;
+    return quiescenceBody(s, checkers, side, ply, alpha, beta);
 }
 
 // search for a child, which is never the root.
-inline int searchChild(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode) {
-    if (depth == 0) return searchHorizon(checkers, side, ply, alpha, beta);
-    return search(checkers, side, depth, ply, alpha, beta, pvNode, 1);
+inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
+                       int pvNode) {
+    if (depth == 0) return searchHorizon(s, checkers, side, ply, alpha, beta);
+    return search(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
 }
 
 }  // namespace
 
-int tableMoveFits(Move move, int side, Bitboard checkers) {
+int tableMoveFits(const BoardState& board, Move move, int side, Bitboard checkers) {
     if ((move >> 22) != 0 || moveSide(move) != side) return 0;
     const Square from = moveFrom(move);
     const Square to = moveTo(move);
@@ -143,34 +135,36 @@ int tableMoveFits(Move move, int side, Bitboard checkers) {
     const Bitboard between = kingSide ? (squareBit[home + 1] | squareBit[home + 2])
                                       : (squareBit[home - 1] | squareBit[home - 2] | squareBit[home - 3]);
     if (occ & between) return 0;
-    return !isAttacked(passedSquare, side) && !isAttacked(to, side);
+    return !isAttacked(board, passedSquare, side) && !isAttacked(board, to, side);
 }
 
-void clearSearchMemory() {
-    for (int& k : searchState.killerMoves) k = 0;
-    for (int& h : searchState.historyCounts) h = 0;
+void clearSearchMemory(SearchMemory& memory) {
+    for (int& k : memory.killerMoves) k = 0;
+    for (int& h : memory.historyCounts) h = 0;
 }
 
-void advanceSearchMemory() {
+void advanceSearchMemory(SearchMemory& memory) {
     // Entry i takes entry i + 1; the last slot keeps its value.
-    for (int i = 0; i + 1 < KillerSlots; ++i) searchState.killerMoves[i] = searchState.killerMoves[i + 1];
-    for (int& h : searchState.historyCounts) h = 0;
+    for (int i = 0; i + 1 < KillerSlots; ++i) memory.killerMoves[i] = memory.killerMoves[i + 1];
+    for (int& h : memory.historyCounts) h = 0;
 }
 
-int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
-    searchState.pvLength[ply] = ply;
-    if (ply == MaxSearchPly - 1) return staticScore(side);
+int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
+           int nullAllowed) {
+    BoardState& board = s.board;
+    s.pvLength[ply] = ply;
+    if (ply == MaxSearchPly - 1) return staticScore(s, side);
 
-    if (enterNodeStops()) return 0;
+    if (enterNodeStops(s)) return 0;
 
-    const std::uint64_t key = searchKeyFor(side);
-    if (ply > 0 && drawnInTree(key)) return 0;
-    if (depth == 0) return quiescenceBody(checkers, side, ply, alpha, beta);
+    const std::uint64_t key = searchKeyFor(board, side);
+    if (ply > 0 && drawnInTree(board, key)) return 0;
+    if (depth == 0) return quiescenceBody(s, checkers, side, ply, alpha, beta);
 
     board.keyHistory[plyIndexOf(board.plyClock)] = key;
     const int other = side ^ 1;
 
-    const std::uint64_t bkey = boundKey(side, depth);
+    const std::uint64_t bkey = boundKey(board, side, depth);
     switch (probeBound(bkey, alpha, beta)) {
         case BoundCutAlpha: return alpha;
         case BoundCutBeta: return beta;
@@ -189,8 +183,8 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, passedFlags)]);
         }
         peekedMove = probeMove(key);
-        if (peekedMove != 0 && tableMoveFits(peekedMove, side, checkers)) {
-            const KeysAfterMove after = keysAfterMove(peekedMove, side);
+        if (peekedMove != 0 && tableMoveFits(board, peekedMove, side, checkers)) {
+            const KeysAfterMove after = keysAfterMove(board, peekedMove, side);
             prefetchBound(after.positionKey ^ zobristKeys[stateKeyIndex(White, after.stateFlags)] ^
                           zobristKeys[depthKeyIndex(other, depth - 1)]);
             prefetchMove(after.positionKey ^ zobristKeys[stateKeyIndex(other, after.stateFlags)]);
@@ -200,20 +194,20 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
     }
 
     PositionCopy before;
-    copyPosition(before);
+    copyPosition(board, before);
 
     if (!pvNode && checkers == 0 && nullAllowed && depth > 1) {
         // Passing is only safe to trust with enough free pieces to avoid zugzwang.
         const Bitboard free =
-            board.sideBoards[side] & ~board.kindBoards[Pawn] & ~pinnedPieces(board.kingSquare[side], other);
+            board.sideBoards[side] & ~board.kindBoards[Pawn] & ~pinnedPieces(board, board.kingSquare[side], other);
         if (popCount(free) > 2) {
             board.plyClock += PlyClockStep;
             board.stateFlags &= CastlingBits;
             const int passDepth = depth / 2 - 1;
-            const int r = passDepth == 0 ? searchHorizon(0, other, ply + 1, -beta, -alpha)
-                                         : search(0, other, passDepth, ply + 1, -beta, -alpha, 0, 0);
-            restorePosition(before);
-            if (!searchState.searchStopped && -r >= beta) {
+            const int r = passDepth == 0 ? searchHorizon(s, 0, other, ply + 1, -beta, -alpha)
+                                         : search(s, 0, other, passDepth, ply + 1, -beta, -alpha, 0, 0);
+            restorePosition(board, before);
+            if (!s.searchStopped && -r >= beta) {
                 storeLowerBound(bkey, -r);
                 return beta;
             }
@@ -222,10 +216,10 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
 
     Move hashMove = probeMove(key);
     if (depth > 3 && hashMove == 0) {
-        search(checkers, side, depth - 3, ply, alpha, beta, 0, pvNode);
+        search(s, checkers, side, depth - 3, ply, alpha, beta, 0, pvNode);
         hashMove = probeMove(key);
     }
-    if (hashMove != 0 && hashMove != peekedMove && !tableMoveFits(hashMove, side, checkers)) hashMove = 0;
+    if (hashMove != 0 && hashMove != peekedMove && !tableMoveFits(board, hashMove, side, checkers)) hashMove = 0;
 
     int best = pvNode ? alpha : -32001;
     const int alphaIn = alpha;
@@ -234,7 +228,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
     int generated = 0;
     int count = 0;
     int taken = 0;
-    Move* list = moveStack[ply];
+    Move* list = s.moveStack[ply];
     int fixedKeys[MaxMoves];           // victim and killer part of each entry's ordering key
     int keys[MaxMoves + KeyPadding];  // the whole ordering keys, as of keysVersion
     unsigned keysVersion = 0;
@@ -247,28 +241,29 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         } else {
             int pick = 0;
             if (!generated) {
-                generateMoves(checkers, side, ply);
+                int generatedCount = 0;
+                generateMoves(board, checkers, side, list, generatedCount);
+                count = generatedCount;  // kept apart from the escaped out-parameter, in a register
                 generated = 1;
-                count = moveCount[ply];
                 if (count == 0) return checkers != 0 ? matedAt(ply) : 0;
                 // Every child probes both tables at its start: fetch all their slots now, so that
                 // the loads overlap each other and the work before each child.
                 if (depth > 1) {
                     const std::uint64_t depthKey = zobristKeys[depthKeyIndex(other, depth - 1)];
                     for (int j = 0; j < count; ++j) {
-                        const KeysAfterMove after = keysAfterMove(list[j], side);
+                        const KeysAfterMove after = keysAfterMove(board, list[j], side);
                         prefetchBound(after.positionKey ^ zobristKeys[stateKeyIndex(White, after.stateFlags)] ^ depthKey);
                         prefetchMove(after.positionKey ^ zobristKeys[stateKeyIndex(other, after.stateFlags)]);
                     }
                 }
                 // The first pick comes from the same pass that sets the keys.
                 // A killer is always a move that captured nothing, so it never takes a victim's key.
-                const int killer = searchState.killerMoves[ply];
+                const int killer = s.memory.killerMoves[ply];
                 int top = -1;
                 for (int j = 0; j < count; ++j) {
                     const int victim = victimOrderKey[moveCaptured(list[j])];
                     const int fixed = list[j] == killer ? KillerOrderKey : victim;
-                    const int history = searchState.historyCounts[historyIndex(list[j])];
+                    const int history = s.memory.historyCounts[historyIndex(list[j])];
                     const int orderKey = fixed > history ? fixed : history;
                     fixedKeys[j] = fixed;
                     keys[j] = orderKey;
@@ -278,14 +273,14 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                     }
                 }
                 for (int j = count; j < count + KeyPadding; ++j) keys[j] = -1;
-                keysVersion = historyVersion;
+                keysVersion = s.historyVersion;
             } else {
                 if (taken >= count) break;
-                if (keysVersion != historyVersion) {
+                if (keysVersion != s.historyVersion) {
                     // History grew while the subtrees ran: refresh the keys and pick in one pass.
                     int top = -1;
                     for (int j = taken; j < count; ++j) {
-                        const int history = searchState.historyCounts[historyIndex(list[j])];
+                        const int history = s.memory.historyCounts[historyIndex(list[j])];
                         const int orderKey = fixedKeys[j] > history ? fixedKeys[j] : history;
                         keys[j] = orderKey;
                         if (orderKey > top) {
@@ -293,7 +288,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                             pick = j;
                         }
                     }
-                    keysVersion = historyVersion;
+                    keysVersion = s.historyVersion;
                 } else {
                     pick = firstGreatest(keys, taken, count);
                 }
@@ -307,25 +302,25 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             if (move == hashMove) continue;
         }
 
-        int score = depth == 1 && !pvNode && generated && count > 1 ? leafScoreWithoutMove(move, side, ply, alpha)
-                                                                     : LeafUndecided;
+        int score = depth == 1 && !pvNode && generated && count > 1 ? leafScoreWithoutMove(s, move, side, ply, alpha)
+                                                                    : LeafUndecided;
         if (score == LeafUndecided) {
-            makeMove(move, side);
-            if (!generated && isAttacked(board.kingSquare[side], side)) {
+            makeMove(board, move, side);
+            if (!generated && isAttacked(board, board.kingSquare[side], side)) {
                 // A colliding table move that would leave the king attacked: drop it, search the list.
-                restorePosition(before);
+                restorePosition(board, before);
                 hashMove = 0;
                 continue;
             }
             // A child at depth 0 evaluates first thing.
-            if (depth == 1) prefetchEvaluation(board.positionKey);
+            if (depth == 1) prefetchEvaluation(s.eval, board.positionKey);
             // The child probes both tables soon after it starts: let the memory fetch begin now.
             const std::uint64_t childBase = board.positionKey ^ zobristKeys[stateKeyIndex(White, board.stateFlags)];
             if (depth > 1) {
                 prefetchBound(childBase ^ zobristKeys[depthKeyIndex(other, depth - 1)]);
                 prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);
             }
-            const Bitboard childCheckers = attackersOf(board.kingSquare[other], other);
+            const Bitboard childCheckers = attackersOf(board, board.kingSquare[other], other);
             const int childDepth = depth - 1 + (childCheckers != 0 || (generated && count == 1) ? 1 : 0);
             if (childDepth == depth) {
                 prefetchBound(childBase ^ zobristKeys[depthKeyIndex(other, childDepth)]);
@@ -333,40 +328,41 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
             }
 
             if (first && pvNode) {
-                score = -searchChild(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1);
+                score = -searchChild(s, childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1);
                 if (ply == 0) {
-                    searchState.scoreDropped = searchState.iterationDepth > 1 && score < searchState.iterationScores[searchState.iterationDepth - 1] - 40 ? 1 : 0;
+                    s.scoreDropped =
+                        s.iterationDepth > 1 && score < s.iterationScores[s.iterationDepth - 1] - 40 ? 1 : 0;
                 }
             } else {
-                score = -searchChild(childCheckers, other, childDepth, ply + 1, -alpha - 1, -alpha, 0);
+                score = -searchChild(s, childCheckers, other, childDepth, ply + 1, -alpha - 1, -alpha, 0);
                 if (score > alpha && score < beta && pvNode) {
-                    score = -searchChild(childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1);
+                    score = -searchChild(s, childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1);
                 }
             }
 
-            restorePosition(before);
+            restorePosition(board, before);
         }
 
-        if (!searchState.searchStopped && score > best) {
+        if (!s.searchStopped && score > best) {
             if (score > alpha) {
                 storeMove(key, move);
                 alpha = score;
             }
             if (score >= beta) {
                 if (moveCaptured(move) == NoPiece) {
-                    searchState.killerMoves[ply] = move;
-                    ++searchState.historyCounts[historyIndex(move)];
-                    ++historyVersion;
+                    s.memory.killerMoves[ply] = move;
+                    ++s.memory.historyCounts[historyIndex(move)];
+                    ++s.historyVersion;
                 }
                 storeLowerBound(bkey, score);
                 return beta;
             }
             if (pvNode) {
-                searchState.pvTable[ply][ply] = move;
-                for (int j = ply + 1; j < searchState.pvLength[ply + 1]; ++j) searchState.pvTable[ply][j] = searchState.pvTable[ply + 1][j];
-                searchState.pvLength[ply] = searchState.pvLength[ply + 1];
-                if (ply == 0 && searchState.iterationDepth > 1 && score > searchState.iterationScores[searchState.iterationDepth - 1] - 20) {
-                    searchState.scoreDropped = 0;
+                s.pvTable[ply][ply] = move;
+                for (int j = ply + 1; j < s.pvLength[ply + 1]; ++j) s.pvTable[ply][j] = s.pvTable[ply + 1][j];
+                s.pvLength[ply] = s.pvLength[ply + 1];
+                if (ply == 0 && s.iterationDepth > 1 && score > s.iterationScores[s.iterationDepth - 1] - 20) {
+                    s.scoreDropped = 0;
                 }
                 if (score == matingAt(ply)) return score;
             }
@@ -375,7 +371,7 @@ int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
         first = 0;
     }
 
-    if (searchState.searchStopped) return alpha;
+    if (s.searchStopped) return alpha;
     if (pvNode) {
         if (alpha == alphaIn) storeUpperBound(bkey, alphaIn);
         return alpha;

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
+#include "eval/evaluate.h"
+#include "moves/movegen.h"
 
 inline constexpr int MaxSearchPly = 64;
 inline constexpr int KillerSlots = 128;
@@ -16,7 +19,21 @@ constexpr int historyIndex(Move m) { return m & (HistorySlots - 1); }
 // from the front end, say); non-zero stops it. context is the caller's own.
 using StopPoll = int (*)(void* context);
 
+// The move-ordering memory, which stays from one search to the next and follows the game's moves.
+struct SearchMemory {
+    int killerMoves[KillerSlots];
+    int historyCounts[HistorySlots];
+};
+
+// Everything one search changes while it runs: its own copy of the position, its move lists,
+// evaluation caches, counters, limits, principal variations and ordering memory. Each search
+// thread has one; the transposition tables are the only state searches share. Zeroed, a record is
+// ready for a search once its board is set.
 struct SearchState {
+    BoardState board;
+    Move moveStack[MaxPly][MaxMoves];  // the move list of each ply
+    EvalState eval;
+
     // Counters and limits of the current search, reset by every deepening.
     std::uint64_t nodeCount;
     std::uint64_t quiescenceNodeCount;
@@ -26,30 +43,30 @@ struct SearchState {
     std::uint64_t softLimitMs;  // elapsed milliseconds after which a search with a steady score stops
     std::uint64_t hardLimitMs;  // elapsed milliseconds after which any search stops
     std::uint64_t nodeLimit;    // search and capture-search nodes after which the search stops
+    std::uint64_t pollMask;     // the clock and the poll are asked when the node count's masked bits are 0
     int iterationDepth;
     int iterationScores[MaxSearchPly];
     StopPoll stopPoll;  // null: only the limits stop the search
     void* stopContext;
+    unsigned historyVersion;  // counts the changes to the history, so that a node knows when its keys are stale
 
     // What stays from one search to the next: the principal variations and the move-ordering memory.
     int pvTable[MaxSearchPly][MaxSearchPly];
     int pvLength[MaxSearchPly];
-    int killerMoves[KillerSlots];
-    int historyCounts[HistorySlots];
+    SearchMemory memory;
 };
-
-extern SearchState searchState;
 
 // 1 when a move word taken from the move table could be the generator's for side here: the right
 // piece on its origin, the captured kind on its target, a reachable target, a castling right with
 // a free and safe path. The search also rejects it when it leaves the own king attacked. A table
 // entry is trusted by its key; this keeps a key collision from ever making the board inconsistent.
-int tableMoveFits(Move move, int side, Bitboard checkers);
+int tableMoveFits(const BoardState& board, Move move, int side, Bitboard checkers);
 
-int search(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed);
+int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
+           int nullAllowed);
 
 // Forget killers and history; also used for a fresh start.
-void clearSearchMemory();
+void clearSearchMemory(SearchMemory& memory);
 // The upkeep after a move of the game: the killers of the old root's plies move up one ply and
 // the history is forgotten.
-void advanceSearchMemory();
+void advanceSearchMemory(SearchMemory& memory);

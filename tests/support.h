@@ -13,6 +13,7 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "game/game.h"
+#include "game/gameboard.h"
 #include "game/movetext.h"
 #include "game/settings.h"
 #include "moves/attacks.h"
@@ -26,13 +27,14 @@ inline std::string text(Move move) {
     return moveText(move, out);
 }
 
-// The legal move of the side to move whose coordinate text is given (generated into row ply);
-// 0 when there is none.
-inline Move moveByText(const std::string& name, int ply = 0) {
-    const int side = board.sideToMove;
-    generateMoves(checkersOf(side), side, ply);
-    for (int i = 0; i < moveCount[ply]; ++i) {
-        if (text(moveStack[ply][i]) == name) return moveStack[ply][i];
+// The legal move of the game's side to move whose coordinate text is given; 0 when there is none.
+inline Move moveByText(const std::string& name) {
+    const int side = gameBoard.sideToMove;
+    Move list[MaxMoves];
+    int count = 0;
+    generateMoves(gameBoard, checkersOf(gameBoard, side), side, list, count);
+    for (int i = 0; i < count; ++i) {
+        if (text(list[i]) == name) return list[i];
     }
     return 0;
 }

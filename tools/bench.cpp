@@ -10,10 +10,12 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "game/game.h"
+#include "game/gameboard.h"
 #include "game/movetext.h"
 #include "search/deepening.h"
 #include "search/hashtable.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -119,18 +121,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench position %d cannot be played: %s %s\n", index, entry.fen, entry.moves);
             return 1;
         }
-        clearSearchMemory();
+        SearchState& s = mainSearch();
+        clearSearchMemory(s.memory);
+        s.board = gameBoard;
 
         const auto start = std::chrono::steady_clock::now();
-        const int score = searchToDepth(entry.depth);
+        const int score = searchToDepth(s, entry.depth);
         const auto stop = std::chrono::steady_clock::now();
 
-        const unsigned long long nodes = searchState.nodeCount + searchState.quiescenceNodeCount;
+        const unsigned long long nodes = s.nodeCount + s.quiescenceNodeCount;
         totalNodes += nodes;
         const double seconds = std::chrono::duration<double>(stop - start).count();
         totalSeconds += seconds;
         char text[6] = "-";
-        if (searchState.pvLength[0] > 0) moveText(searchState.pvTable[0][0], text);
+        if (s.pvLength[0] > 0) moveText(s.pvTable[0][0], text);
         std::printf("%2d  depth %2d  nodes %11llu  ms %6.0f  score %6d  move %-5s  %s%s%s\n", index, entry.depth, nodes,
                     seconds * 1000, score, text, entry.fen, entry.moves[0] != '\0' ? " moves " : "", entry.moves);
     }

@@ -17,21 +17,25 @@
 
 namespace {
 
+// The position counted and a move list per ply; static for their size.
+BoardState board;
+Move moveStack[MaxPly][MaxMoves];
+
 // The last ply counts the moves without listing them; every other ply makes the listed moves and
 // puts the position back after each, as the search does.
 std::uint64_t perft(int depth, int ply, int side, Bitboard checkers) {
-    if (depth == 1) return static_cast<std::uint64_t>(countMoves(checkers, side));
-    generateMoves(checkers, side, ply);
-    const int count = moveCount[ply];
+    if (depth == 1) return static_cast<std::uint64_t>(countMoves(board, checkers, side));
+    int count = 0;
+    generateMoves(board, checkers, side, moveStack[ply], count);
     std::uint64_t nodes = 0;
     const int other = side ^ 1;
     PositionCopy before;
-    copyPosition(before);
+    copyPosition(board, before);
     for (int i = 0; i < count; ++i) {
         const Move m = moveStack[ply][i];
-        makeMove(m, side);
-        nodes += perft(depth - 1, ply + 1, other, attackersOf(board.kingSquare[other], other));
-        restorePosition(before);
+        makeMove(board, m, side);
+        nodes += perft(depth - 1, ply + 1, other, attackersOf(board, board.kingSquare[other], other));
+        restorePosition(board, before);
     }
     return nodes;
 }
@@ -83,8 +87,8 @@ int main(int argc, char** argv) {
         fen += argv[arg];
     }
     buildStaticTables();
-    setPosition(fen.empty() ? StartPositionFen : fen.c_str());
-    if (!positionIsPlayable()) {
+    setPosition(board, fen.empty() ? StartPositionFen : fen.c_str());
+    if (!positionIsPlayable(board)) {
         std::fprintf(stderr, "perft: position cannot be played\n");
         return 2;
     }
@@ -93,22 +97,23 @@ int main(int argc, char** argv) {
     const int side = board.sideToMove;
     std::uint64_t nodes = 0;
     if (divide) {
-        generateMoves(checkersOf(side), side, 0);
-        for (int i = 0; i < moveCount[0]; ++i) {
+        int count = 0;
+        generateMoves(board, checkersOf(board, side), side, moveStack[0], count);
+        for (int i = 0; i < count; ++i) {
             const Move m = moveStack[0][i];
             std::uint64_t n = 1;
             if (depth > 1) {
-                const MoveUndo saved = savedState();
-                makeMove(m, side);
-                n = perft(depth - 1, 1, side ^ 1, checkersOf(side ^ 1));
-                takeBack(m, side, saved);
+                const MoveUndo saved = savedState(board);
+                makeMove(board, m, side);
+                n = perft(depth - 1, 1, side ^ 1, checkersOf(board, side ^ 1));
+                takeBack(board, m, side, saved);
             }
             char text[6];
             std::printf("%s %llu\n", moveText(m, text), static_cast<unsigned long long>(n));
             nodes += n;
         }
     } else {
-        nodes = perft(depth, 0, side, checkersOf(side));
+        nodes = perft(depth, 0, side, checkersOf(board, side));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("Nodes: %llu\n", static_cast<unsigned long long>(nodes));

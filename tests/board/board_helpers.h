@@ -18,6 +18,12 @@
 
 namespace boardtest {
 
+// The position the board, move and evaluation tests set up and examine, and the move lists they
+// generate into, one per ply.
+inline BoardState board;
+inline Move moveStack[MaxPly][MaxMoves];
+inline int moveCount[MaxPly];
+
 inline Square squareAt(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
 // "a1 c3 h8" as a set; the empty text is the empty set.
@@ -61,10 +67,11 @@ inline std::vector<std::string> moveNames(int ply) {
 
 // Generates the moves of the side to move into row ply and returns the generator's result.
 inline int generateForSideToMove(int ply = 0) {
-    return generateMoves(checkersOf(board.sideToMove), board.sideToMove, ply);
+    return generateMoves(board, checkersOf(board, board.sideToMove), board.sideToMove, moveStack[ply], moveCount[ply]);
 }
 inline int generateCapturesForSideToMove(int ply = 0) {
-    return generateCaptures(checkersOf(board.sideToMove), board.sideToMove, ply);
+    return generateCaptures(board, checkersOf(board, board.sideToMove), board.sideToMove, moveStack[ply],
+                            moveCount[ply]);
 }
 
 // The generated move of row ply with this coordinate text, or 0.
@@ -76,8 +83,8 @@ inline Move findMove(int ply, const std::string& name) {
 }
 
 using SavedFields = MoveUndo;
-inline SavedFields saveFields() { return savedState(); }
-inline void restoreFields(const SavedFields& saved) { restoreState(saved); }
+inline SavedFields saveFields() { return savedState(board); }
+inline void restoreFields(const SavedFields& saved) { restoreState(board, saved); }
 
 // Plays space-separated coordinate moves from the current position as a game would: generate,
 // pick, make, hand the move over. Returns the first move text that was not generated, or "".
@@ -92,7 +99,7 @@ inline std::string playMoves(const std::string& moves) {
         generateForSideToMove(0);
         const Move m = findMove(0, name);
         if (m == 0) return name;
-        makeMove(m, board.sideToMove);
+        makeMove(board, m, board.sideToMove);
         board.sideToMove ^= 1;
     }
     return "";
@@ -127,7 +134,7 @@ inline Bitboard walkLine(int dir, Square s, Bitboard occ, Bitboard* secondBlocke
 
 // Every piece of side bySide that attacks sq (king included), found square by square.
 inline Bitboard slowAttackers(Square sq, int bySide) {
-    const Bitboard occ = occupancy();
+    const Bitboard occ = occupancy(board);
     const Bitboard own = board.sideBoards[bySide];
     Bitboard found = 0;
     for (Square t = 0; t < 64; ++t) {

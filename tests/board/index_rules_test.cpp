@@ -10,6 +10,8 @@
 
 namespace {
 
+using boardtest::board;
+
 using boardtest::squareName;
 using boardtest::squareNames;
 using boardtest::walkLine;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using boardtest::board;
+
 using boardtest::squareAt;
 using boardtest::squareNames;
 using boardtest::squaresOf;

@@ -18,6 +18,13 @@
 
 namespace {
 
+using boardtest::board;
+
+// The caches and counter of the evaluations these tests make; static for its size.
+EvalState evalState;
+using boardtest::moveCount;
+using boardtest::moveStack;
+
 struct SideCase {
     const char* name;
     const char* fen;
@@ -29,14 +36,14 @@ struct SideCase {
 void expectSideTotals(const SideCase* cases, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const SideCase& c = cases[i];
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         int units = 0;
-        EXPECT_EQ(evaluateSide(c.side, units), c.total) << c.name << ": " << c.fen;
+        EXPECT_EQ(evaluateSide(board, c.side, units), c.total) << c.name << ": " << c.fen;
         EXPECT_EQ(units, c.units) << c.name << ": " << c.fen;
         // The whole score, taken with the pawn structure's record and an empty score cache, must
         // be the one counted pawn by pawn.
-        std::fill(std::begin(evalCache), std::end(evalCache), 0);
-        EXPECT_EQ(evaluate(c.side), evaluatePlain(c.side)) << c.name << ": " << c.fen;
+        std::fill(std::begin(evalState.evalCache), std::end(evalState.evalCache), 0);
+        EXPECT_EQ(evaluate(evalState, board, c.side), evaluatePlain(board, c.side)) << c.name << ": " << c.fen;
     }
 }
 
@@ -68,20 +75,20 @@ std::string flipped(const std::string& fen) {
 }  // namespace
 
 TEST(Evaluate, StartPositionIsBalanced) {
-    setPosition(StartPositionFen);
+    setPosition(board, StartPositionFen);
     // Per side: pawns 8 x 8 (push square free), knights 12 + 12, queen 5, bishops 16 + 16,
     // rooks 8 + 8 (the other rook is looked through, so a1 sees b1 and a2 only).
     for (const int side : {White, Black}) {
         int units = 0;
-        EXPECT_EQ(evaluateSide(side, units), 141) << "side " << side;
+        EXPECT_EQ(evaluateSide(board, side, units), 141) << "side " << side;
         EXPECT_EQ(units, 12) << "side " << side;
     }
-    EXPECT_EQ(evaluate(White), 0);
-    EXPECT_EQ(evaluate(Black), 0);
+    EXPECT_EQ(evaluate(evalState, board, White), 0);
+    EXPECT_EQ(evaluate(evalState, board, Black), 0);
     // The units out-parameter accumulates, so one counter can sum both sides.
     int both = 0;
-    evaluateSide(White, both);
-    evaluateSide(Black, both);
+    evaluateSide(board, White, both);
+    evaluateSide(board, Black, both);
     EXPECT_EQ(both, 24);
 }
 
@@ -201,16 +208,16 @@ TEST(Evaluate, KingCentreTermScalesWithOpponentUnits) {
         {"black has one unit", "8/8/4k3/8/8/3K4/8/NN4b1 w - - 0 1", 0, 8 * 4},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         int units = 0;
-        const int w = evaluateSide(White, units) + c.whiteTerm;
-        const int b = evaluateSide(Black, units) + c.blackTerm;
-        EXPECT_EQ(evaluate(White), w - b) << c.name;
-        EXPECT_EQ(evaluate(Black), b - w) << c.name;
+        const int w = evaluateSide(board, White, units) + c.whiteTerm;
+        const int b = evaluateSide(board, Black, units) + c.blackTerm;
+        EXPECT_EQ(evaluate(evalState, board, White), w - b) << c.name;
+        EXPECT_EQ(evaluate(evalState, board, Black), b - w) << c.name;
     }
     // Whole score of the first case: knights a1 and h8 6 each; Pa7 (0 + 8) x 2 - 33 = -17, plus 32.
-    setPosition(cases[0].fen);
-    EXPECT_EQ(evaluate(White), 12 - (-17 + 32));
+    setPosition(board, cases[0].fen);
+    EXPECT_EQ(evaluate(evalState, board, White), 12 - (-17 + 32));
 }
 
 TEST(Evaluate, MirroredPositionScoresTheSameForTheOtherSide) {
@@ -224,34 +231,34 @@ TEST(Evaluate, MirroredPositionScoresTheSameForTheOtherSide) {
         "7N/p7/8/8/4k3/8/8/NB5K w - - 0 1",
     };
     for (const char* fen : fens) {
-        setPosition(fen);
+        setPosition(board, fen);
         int whiteUnits = 0;
         int blackUnits = 0;
-        const int white = evaluateSide(White, whiteUnits);
-        const int black = evaluateSide(Black, blackUnits);
-        const int score = evaluate(White);
+        const int white = evaluateSide(board, White, whiteUnits);
+        const int black = evaluateSide(board, Black, blackUnits);
+        const int score = evaluate(evalState, board, White);
         const std::string mirror = flipped(fen);
-        setPosition(mirror.c_str());
+        setPosition(board, mirror.c_str());
         int units = 0;
-        EXPECT_EQ(evaluateSide(Black, units), white) << fen;
+        EXPECT_EQ(evaluateSide(board, Black, units), white) << fen;
         EXPECT_EQ(units, whiteUnits) << fen;
         units = 0;
-        EXPECT_EQ(evaluateSide(White, units), black) << fen;
+        EXPECT_EQ(evaluateSide(board, White, units), black) << fen;
         EXPECT_EQ(units, blackUnits) << fen;
-        EXPECT_EQ(evaluate(Black), score) << fen;
+        EXPECT_EQ(evaluate(evalState, board, Black), score) << fen;
     }
 }
 
 TEST(Evaluate, CountsEveryCallAndOnlyCalls) {
-    setPosition(StartPositionFen);
-    const std::uint32_t before = evalCount;
+    setPosition(board, StartPositionFen);
+    const std::uint32_t before = evalState.evalCount;
     int units = 0;
-    evaluateSide(White, units);
-    EXPECT_EQ(evalCount, before);
-    evaluate(White);
-    evaluate(Black);
-    evaluate(White);
-    EXPECT_EQ(evalCount, before + 3);
+    evaluateSide(board, White, units);
+    EXPECT_EQ(evalState.evalCount, before);
+    evaluate(evalState, board, White);
+    evaluate(evalState, board, Black);
+    evaluate(evalState, board, White);
+    EXPECT_EQ(evalState.evalCount, before + 3);
 }
 
 TEST(Evaluate, LeavesThePositionAsFound) {
@@ -262,10 +269,10 @@ TEST(Evaluate, LeavesThePositionAsFound) {
         "2kr3r/ppq2ppp/2n1b3/3pP3/3P4/P1PB1N2/5PPP/R2Q1RK1 b - - 0 1",
     };
     for (const char* fen : fens) {
-        setPosition(fen);
+        setPosition(board, fen);
         const BoardState before = board;
-        evaluate(White);
-        evaluate(Black);
+        evaluate(evalState, board, White);
+        evaluate(evalState, board, Black);
         for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], before.kindBoards[k]) << fen;
         for (int s = 0; s < 2; ++s) {
             EXPECT_EQ(board.sideBoards[s], before.sideBoards[s]) << fen;
@@ -294,7 +301,7 @@ TEST(Evaluate, CachedScoresEqualThePlainComputation) {
     int compared = 0;
     for (const char* start : starts) {
         for (int game = 0; game < 20; ++game) {
-            setPosition(start);
+            setPosition(board, start);
             struct Played {
                 Move move;
                 int side;
@@ -303,26 +310,26 @@ TEST(Evaluate, CachedScoresEqualThePlainComputation) {
             std::vector<Played> line;
             auto check = [&](const std::string& where) {
                 for (int side : {White, Black}) {
-                    const int plain = evaluatePlain(side);
-                    const std::uint32_t before = evalCount;
-                    ASSERT_EQ(evaluate(side), plain) << where;
-                    ASSERT_EQ(evaluate(side), plain) << where << " (again)";
-                    ASSERT_EQ(evalCount, before + 2) << where;
+                    const int plain = evaluatePlain(board, side);
+                    const std::uint32_t before = evalState.evalCount;
+                    ASSERT_EQ(evaluate(evalState, board, side), plain) << where;
+                    ASSERT_EQ(evaluate(evalState, board, side), plain) << where << " (again)";
+                    ASSERT_EQ(evalState.evalCount, before + 2) << where;
                     ++compared;
                 }
             };
             for (int ply = 0; ply < 60; ++ply) {
                 check(std::string(start) + " game " + std::to_string(game) + " ply " + std::to_string(ply));
                 const int side = board.sideToMove;
-                generateMoves(checkersOf(side), side, 0);
+                generateMoves(board, checkersOf(board, side), side, moveStack[0], moveCount[0]);
                 if (moveCount[0] == 0) break;
                 const Move m = moveStack[0][walk.next(static_cast<unsigned>(moveCount[0]))];
-                line.push_back(Played{m, side, savedState()});
-                makeMove(m, side);
+                line.push_back(Played{m, side, savedState(board)});
+                makeMove(board, m, side);
                 board.sideToMove ^= 1;
             }
             while (!line.empty()) {
-                takeBack(line.back().move, line.back().side, line.back().undo);
+                takeBack(board, line.back().move, line.back().side, line.back().undo);
                 board.sideToMove ^= 1;
                 line.pop_back();
                 check(std::string(start) + " game " + std::to_string(game) + " back to ply " +

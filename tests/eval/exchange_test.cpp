@@ -1,23 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Static exchange: swap sequences on one square, worked out by hand, with x-rays on both sides,
 // kings that never recapture and en-passant captures.
+#include "eval/exchange.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "board/fen.h"
-#include "moves/setup.h"
 #include "board/position.h"
-#include "eval/exchange.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
+#include "moves/setup.h"
+#include "tests/board/board_helpers.h"
 
 namespace {
+
+using boardtest::board;
+using boardtest::moveCount;
+using boardtest::moveStack;
 
 // The legal move of the side to move whose coordinate text is text, or 0.
 Move findMove(const char* text) {
     const int side = board.sideToMove;
-    generateMoves(checkersOf(side), side, 0);
+    generateMoves(board, checkersOf(board, side), side, moveStack[0], moveCount[0]);
     for (int i = 0; i < moveCount[0]; ++i) {
         char out[6];
         if (std::strcmp(moveText(moveStack[0][i], out), text) == 0) return moveStack[0][i];
@@ -77,12 +83,12 @@ TEST(StaticExchange, SwapSequences) {
         {"queen recapture uncovers a bishop", "7B/8/k4q2/8/5B2/8/8/6K1 w - - 0 1", "f4e5", 0},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         const Move move = findMove(c.move);
         ASSERT_NE(move, 0) << c.name << ": no legal " << c.move;
         const BoardState before = board;
-        EXPECT_EQ(staticExchange(move), c.expected) << c.name;
-        EXPECT_LE(staticExchange(move), pieceValue[moveCaptured(move)]) << c.name;
+        EXPECT_EQ(staticExchange(board, move), c.expected) << c.name;
+        EXPECT_LE(staticExchange(board, move), pieceValue[moveCaptured(move)]) << c.name;
         for (int s = 0; s < 2; ++s) EXPECT_EQ(board.sideBoards[s], before.sideBoards[s]) << c.name;
         for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], before.kindBoards[k]) << c.name;
         EXPECT_EQ(board.positionKey, before.positionKey) << c.name;

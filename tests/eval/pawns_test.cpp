@@ -14,6 +14,11 @@
 
 namespace {
 
+// The cache these tests fill; static for its size.
+PawnCache pawnCache;
+
+using boardtest::board;
+
 void expectSameRecord(const PawnStructure& got, const PawnStructure& want) {
     EXPECT_EQ(got.pawns[White], want.pawns[White]);
     EXPECT_EQ(got.pawns[Black], want.pawns[Black]);
@@ -46,7 +51,7 @@ TEST(PawnStructure, HandCountedRecords) {
         EXPECT_EQ(fresh.passed, c.passed) << c.name;
         EXPECT_EQ(fresh.base[White], c.whiteBase) << c.name;
         EXPECT_EQ(fresh.base[Black], c.blackBase) << c.name;
-        expectSameRecord(pawnStructure(c.white, c.black), fresh);
+        expectSameRecord(pawnStructure(pawnCache, c.white, c.black), fresh);
     }
 }
 
@@ -74,7 +79,7 @@ TEST(PawnStructure, CachedRecordsEqualFreshOnes) {
         const PawnStructure fresh = pawnStructureOf(white, black);
         ASSERT_EQ(fresh.pawns[White], white);
         ASSERT_EQ(fresh.pawns[Black], black);
-        expectSameRecord(pawnStructure(white, black), fresh);
+        expectSameRecord(pawnStructure(pawnCache, white, black), fresh);
         if (HasFailure()) return;  // one wrong record is enough to report
     }
     EXPECT_GT(distinct.size(), 4000u);  // more sets than the cache has slots

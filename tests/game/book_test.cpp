@@ -98,18 +98,18 @@ void expectCountsConsistent() {
 }
 
 std::uint64_t startKey() {
-    const BoardState saved = board;
-    setPosition(StartPositionFen);
-    const std::uint64_t key = searchKey();
-    board = saved;
+    const BoardState saved = gameBoard;
+    setPosition(gameBoard, StartPositionFen);
+    const std::uint64_t key = searchKey(gameBoard);
+    gameBoard = saved;
     return key;
 }
 
 // After loading, the game is at its start with nothing to take back.
 void expectFreshStart() {
-    EXPECT_EQ(searchKey(), startKey());
-    EXPECT_EQ(plyIndexOf(board.plyClock), 0);
-    EXPECT_EQ(board.sideToMove, White);
+    EXPECT_EQ(searchKey(gameBoard), startKey());
+    EXPECT_EQ(plyIndexOf(gameBoard.plyClock), 0);
+    EXPECT_EQ(gameBoard.sideToMove, White);
     EXPECT_EQ(game.length, 0);
 }
 
@@ -327,7 +327,7 @@ TEST_F(BookTest, TakingMovesBackFollowsTheBookAgain) {
         EXPECT_EQ(book.bookGameCount[White], c.white);
         EXPECT_EQ(book.bookGameCount[Black], c.black);
         expectCountsConsistent();
-        if (book.bookGameCount[board.sideToMove] > 0) {
+        if (book.bookGameCount[gameBoard.sideToMove] > 0) {
             EXPECT_EQ(bookChoice(), c.next);
         } else {
             EXPECT_STREQ("", c.next);

@@ -11,6 +11,7 @@
 
 #include "game/book.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "tests/support.h"
 
 using support::moveByText;
@@ -118,7 +119,7 @@ TEST(GameEndTest, RepetitionOfTheSetUpPositionAfterAnEarlierGame) {
     const std::uint64_t fillers[] = {0, 0x0123456789ABCDEFULL};
     for (std::uint64_t filler : fillers) {
         playLine("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", {"Ra2", "Kd8", "Ra1"});  // an earlier game at ply 0
-        for (std::uint64_t& key : board.keyHistory) key = filler;
+        for (std::uint64_t& key : gameBoard.keyHistory) key = filler;
         const PlayedLine played = playLine("", shuffle);
         EXPECT_EQ(played.codes, drawAtTheEnd) << "filler " << filler;
     }
@@ -126,18 +127,18 @@ TEST(GameEndTest, RepetitionOfTheSetUpPositionAfterAnEarlierGame) {
 
 TEST(GameEndTest, GameMoveUpkeep) {
     support::setUp("");
-    for (int i = 0; i < KillerSlots; ++i) searchState.killerMoves[i] = 1000 + i;
-    for (int& h : searchState.historyCounts) h = 7;
+    for (int i = 0; i < KillerSlots; ++i) mainSearch().memory.killerMoves[i] = 1000 + i;
+    for (int& h : mainSearch().memory.historyCounts) h = 7;
     const Move move = moveByText("e2e4");
     ASSERT_NE(move, 0);
     EXPECT_EQ(playGameMove(move), 0);
-    EXPECT_EQ(board.sideToMove, Black);
-    EXPECT_EQ(board.plyClock, 1);
-    EXPECT_EQ(board.keyHistory[1], searchKey());
+    EXPECT_EQ(gameBoard.sideToMove, Black);
+    EXPECT_EQ(gameBoard.plyClock, 1);
+    EXPECT_EQ(gameBoard.keyHistory[1], searchKey(gameBoard));
     EXPECT_EQ(game.length, 1);
-    for (int i = 0; i < 127; ++i) EXPECT_EQ(searchState.killerMoves[i], 1001 + i) << i;
-    EXPECT_EQ(searchState.killerMoves[127], 1127);
-    for (int h : searchState.historyCounts) ASSERT_EQ(h, 0);
+    for (int i = 0; i < 127; ++i) EXPECT_EQ(mainSearch().memory.killerMoves[i], 1001 + i) << i;
+    EXPECT_EQ(mainSearch().memory.killerMoves[127], 1127);
+    for (int h : mainSearch().memory.historyCounts) ASSERT_EQ(h, 0);
 }
 
 TEST(GameEndTest, BookIsPrunedAfterEveryGameMove) {
@@ -196,7 +197,7 @@ TEST(TakeBackTest, RestoresEveryMoveExactly) {
         support::setUp(c.fen);
         std::vector<BoardState> before;
         for (const std::string& m : c.moves) {
-            before.push_back(board);
+            before.push_back(gameBoard);
             const Move move = moveByText(m);
             ASSERT_NE(move, 0) << m;
             playGameMove(move);
@@ -205,24 +206,24 @@ TEST(TakeBackTest, RestoresEveryMoveExactly) {
             SCOPED_TRACE(c.moves[i]);
             ASSERT_EQ(takeBackGameMove(), 1);
             const BoardState& b = before[i];
-            for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], b.kindBoards[k]);
-            EXPECT_EQ(board.sideBoards[White], b.sideBoards[White]);
-            EXPECT_EQ(board.sideBoards[Black], b.sideBoards[Black]);
-            EXPECT_EQ(board.kingSquare[White], b.kingSquare[White]);
-            EXPECT_EQ(board.kingSquare[Black], b.kingSquare[Black]);
-            EXPECT_EQ(board.sideToMove, b.sideToMove);
-            EXPECT_EQ(board.stateFlags, b.stateFlags);
-            EXPECT_EQ(board.plyClock, b.plyClock);
-            EXPECT_EQ(board.positionKey, b.positionKey);
-            EXPECT_EQ(board.materialBalance, b.materialBalance);
-            const int ply = plyIndexOf(board.plyClock);
-            for (int p = 0; p <= ply; ++p) ASSERT_EQ(board.keyHistory[p], b.keyHistory[p]) << p;
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(gameBoard.kindBoards[k], b.kindBoards[k]);
+            EXPECT_EQ(gameBoard.sideBoards[White], b.sideBoards[White]);
+            EXPECT_EQ(gameBoard.sideBoards[Black], b.sideBoards[Black]);
+            EXPECT_EQ(gameBoard.kingSquare[White], b.kingSquare[White]);
+            EXPECT_EQ(gameBoard.kingSquare[Black], b.kingSquare[Black]);
+            EXPECT_EQ(gameBoard.sideToMove, b.sideToMove);
+            EXPECT_EQ(gameBoard.stateFlags, b.stateFlags);
+            EXPECT_EQ(gameBoard.plyClock, b.plyClock);
+            EXPECT_EQ(gameBoard.positionKey, b.positionKey);
+            EXPECT_EQ(gameBoard.materialBalance, b.materialBalance);
+            const int ply = plyIndexOf(gameBoard.plyClock);
+            for (int p = 0; p <= ply; ++p) ASSERT_EQ(gameBoard.keyHistory[p], b.keyHistory[p]) << p;
         }
         // Nothing before the set-up position can be taken back.
-        const BoardState setUpPosition = board;
+        const BoardState setUpPosition = gameBoard;
         EXPECT_EQ(takeBackGameMove(), 0);
-        EXPECT_EQ(board.positionKey, setUpPosition.positionKey);
-        EXPECT_EQ(board.plyClock, setUpPosition.plyClock);
+        EXPECT_EQ(gameBoard.positionKey, setUpPosition.positionKey);
+        EXPECT_EQ(gameBoard.plyClock, setUpPosition.plyClock);
     }
 }
 
@@ -233,7 +234,7 @@ TEST(TakeBackTest, RepetitionsCountTheHistoryThatStands) {
     PlayedLine played = playLine("", {"Nc3", "Nc6", "Nb1", "Nb8", "Nc3", "Nc6", "Nb1"});
     EXPECT_EQ(played.codes, (std::vector<int>{0, 0, 0, 0, 0, 0, 0}));
     for (int i = 0; i < 3; ++i) ASSERT_EQ(takeBackGameMove(), 1);
-    EXPECT_EQ(plyIndexOf(board.plyClock), 4);
+    EXPECT_EQ(plyIndexOf(gameBoard.plyClock), 4);
     const char* route[] = {"g1f3", "g8f6", "f3g1"};
     for (const char* m : route) EXPECT_EQ(playGameMove(moveByText(m)), GameGoesOn) << m;
     EXPECT_EQ(playGameMove(moveByText("f6g8")), RepetitionDraw);
@@ -246,15 +247,15 @@ TEST(GameEndTest, FiftyMoveClockSaturates) {
     support::setUp("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     // As after about a million reversible moves in force mode: the highest count the packed clock
     // can hold.
-    board.plyClock = 0xFFFFF << FiftyClockShift | 40;
+    gameBoard.plyClock = 0xFFFFF << FiftyClockShift | 40;
     const char* moves[] = {"a1a2", "e8d8", "a2a1", "d8e8", "a1a2"};
     for (const char* m : moves) {
         SCOPED_TRACE(m);
         EXPECT_EQ(playGameMove(moveByText(m)), FiftyMoveDraw);
-        EXPECT_EQ(fiftyClockOf(board.plyClock), FiftyClockCap);
-        EXPECT_GT(board.plyClock, 0);
+        EXPECT_EQ(fiftyClockOf(gameBoard.plyClock), FiftyClockCap);
+        EXPECT_GT(gameBoard.plyClock, 0);
     }
-    EXPECT_EQ(plyIndexOf(board.plyClock), 45);
+    EXPECT_EQ(plyIndexOf(gameBoard.plyClock), 45);
 }
 
 // A position given as text is the game's own, or follows from it by one or two legal moves, or
@@ -290,7 +291,7 @@ TEST(GameMovesTest, MovesThatLeadToAPosition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         support::setUp(c.fen);
-        const BoardState before = board;
+        const BoardState before = gameBoard;
         Move moves[2] = {0, 0};
         const int count = movesToPosition(c.target, moves);
         EXPECT_EQ(count, c.count);
@@ -300,7 +301,7 @@ TEST(GameMovesTest, MovesThatLeadToAPosition) {
             played += support::text(moves[i]);
         }
         EXPECT_EQ(played, c.moves);
-        EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0) << "the board changed";
+        EXPECT_EQ(std::memcmp(&gameBoard, &before, sizeof gameBoard), 0) << "the gameBoard changed";
     }
     // Nothing follows from a position the engine refused.
     setUpGame("8/8/8/8/8/8/8/8 w - - 0 1");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "search/search.h"
+#include "search/threads.h"
 #include "tests/search/search_helpers.h"
 #include "tests/support.h"
 
@@ -35,7 +36,7 @@ struct GameView {
 
 GameView view() {
     GameView v;
-    v.board = board;
+    v.board = gameBoard;
     v.length = game.length;
     for (int i = 0; i < game.length; ++i) {
         v.moves.push_back(game.moves[(game.next - game.length + i + GameRecordPlies) % GameRecordPlies]);
@@ -44,8 +45,8 @@ GameView view() {
     v.bookCount[0] = book.bookGameCount[0];
     v.bookCount[1] = book.bookGameCount[1];
     v.bookInUse = book.bookInUse;
-    std::memcpy(v.killers, searchState.killerMoves, sizeof v.killers);
-    std::memcpy(v.history, searchState.historyCounts, sizeof v.history);
+    std::memcpy(v.killers, mainSearch().memory.killerMoves, sizeof v.killers);
+    std::memcpy(v.history, mainSearch().memory.historyCounts, sizeof v.history);
     return v;
 }
 
@@ -70,8 +71,8 @@ void expectSame(const GameView& a, const GameView& b) {
 
 // Ordering memory that a search could have left, so that its upkeep shows.
 void fillSearchMemory() {
-    for (int i = 0; i < KillerSlots; ++i) searchState.killerMoves[i] = 1000 + i;
-    for (int i = 0; i < HistorySlots; ++i) searchState.historyCounts[i] = i % 7;
+    for (int i = 0; i < KillerSlots; ++i) mainSearch().memory.killerMoves[i] = 1000 + i;
+    for (int i = 0; i < HistorySlots; ++i) mainSearch().memory.historyCounts[i] = i % 7;
 }
 
 class GameLineTest : public testing::Test {
@@ -184,8 +185,8 @@ TEST_F(GameLineTest, LinesGiveTheGamePlayedMoveByMove) {
                 const GameView memory = i == 0 ? GameView{} : view();
                 byMove = playedMoveByMove(c.fen, {});
                 if (i > 0) {  // the ordering memory carries over a new set-up
-                    std::memcpy(searchState.killerMoves, memory.killers, sizeof memory.killers);
-                    std::memcpy(searchState.historyCounts, memory.history, sizeof memory.history);
+                    std::memcpy(mainSearch().memory.killerMoves, memory.killers, sizeof memory.killers);
+                    std::memcpy(mainSearch().memory.historyCounts, memory.history, sizeof memory.history);
                 }
                 moves.clear();
             }

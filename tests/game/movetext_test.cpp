@@ -99,7 +99,7 @@ TEST_F(MoveTextTest, GrammarCases) {
     for (const TextCase& c : textCases) {
         SCOPED_TRACE(std::string("fen '") + c.fen + "' text '" + c.text + "'");
         support::setUp(c.fen);
-        const std::uint64_t keyBefore = searchKey();
+        const std::uint64_t keyBefore = searchKey(gameBoard);
         const bool legal = c.played[0] != '\0' && c.played[0] != '-';
         const Move expected = legal ? moveByText(c.played) : 0;
         if (legal) {
@@ -114,11 +114,11 @@ TEST_F(MoveTextTest, GrammarCases) {
         EXPECT_EQ(printed.out, "");
         EXPECT_EQ(printed.err, "");
         EXPECT_EQ(status, legal ? TextLegal : c.played[0] == '-' ? TextNotAMove : TextIllegal);
-        // The grammar alone, as asked while the board is in the middle of a search.
+        // The grammar alone, as asked while the gameBoard is in the middle of a search.
         EXPECT_EQ(isMoveText(c.text), c.played[0] == '-' ? 0 : 1);
         EXPECT_EQ(move, expected);
         // A lookup plays nothing.
-        EXPECT_EQ(searchKey(), keyBefore);
+        EXPECT_EQ(searchKey(gameBoard), keyBefore);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/settings.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "tests/search/search_helpers.h"
 #include "tests/support.h"
 
@@ -72,7 +73,7 @@ TEST(TimeLimitTest, FixedTimePerMove) {
         EXPECT_EQ(limits.hardMs, c.limit);
         settings.moveTimeMs = c.moveTimeMs;
         const TimeLimits game = gameClockLimits(0);
-        const TimeLimits clock = computeTimeLimits(settings.timeLeft, 0, 0, board.plyClock);
+        const TimeLimits clock = computeTimeLimits(settings.timeLeft, 0, 0, gameBoard.plyClock);
         EXPECT_EQ(game.softMs, c.moveTimeMs > 0 ? c.limit : clock.softMs);
         EXPECT_EQ(game.hardMs, c.moveTimeMs > 0 ? c.limit : clock.hardMs);
         EXPECT_EQ(gameClockLimits(1).hardMs, 99999999ULL * 2);
@@ -109,24 +110,24 @@ protected:
 TEST_F(ChooseMoveTest, NoLegalMoveMeansNothingToSearch) {
     for (const char* fen : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"}) {
         support::setUp(fen);
-        const searchtest::Snapshot before = searchtest::takeSnapshot();
+        const searchtest::Snapshot before = searchtest::takeSnapshot(gameBoard);
         ThinkResult result;
         EXPECT_EQ(chooseMove(request(4), result), 0) << fen;
         EXPECT_EQ(result.move, 0) << fen;
-        EXPECT_EQ(searchState.nodeCount, 0u) << fen;
+        EXPECT_EQ(mainSearch().nodeCount, 0u) << fen;
         searchtest::expectUnchanged(before, fen);
     }
 }
 
 TEST_F(ChooseMoveTest, ResultDescribesTheLastIteration) {
     support::setUp("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
-    const searchtest::Snapshot before = searchtest::takeSnapshot();
+    const searchtest::Snapshot before = searchtest::takeSnapshot(gameBoard);
     ThinkResult result;
     ASSERT_EQ(chooseMove(request(5), result), 1);
     EXPECT_EQ(result.depth, 5);
-    EXPECT_EQ(result.score, searchState.iterationScores[5]);
-    EXPECT_EQ(result.nodes, searchState.nodeCount);
-    EXPECT_EQ(result.quiescenceNodes, searchState.quiescenceNodeCount);
+    EXPECT_EQ(result.score, mainSearch().iterationScores[5]);
+    EXPECT_EQ(result.nodes, mainSearch().nodeCount);
+    EXPECT_EQ(result.quiescenceNodes, mainSearch().quiescenceNodeCount);
     EXPECT_GT(result.evals, 0u);
     EXPECT_EQ(result.fromBook, 0);
     EXPECT_EQ(result.moveNumber, 10);
@@ -142,9 +143,9 @@ TEST_F(ChooseMoveTest, SameTreeAsTheBareDeepening) {
     ASSERT_EQ(chooseMove(request(6), result), 1);
     const std::uint64_t nodes = result.nodes + result.quiescenceNodes;
     searchtest::freshState();
-    support::setUp("r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10");
-    EXPECT_EQ(searchToDepth(6), result.score);
-    EXPECT_EQ(searchState.nodeCount + searchState.quiescenceNodeCount, nodes);
+    searchtest::setFen("r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10");
+    EXPECT_EQ(searchToDepth(mainSearch(), 6), result.score);
+    EXPECT_EQ(mainSearch().nodeCount + mainSearch().quiescenceNodeCount, nodes);
 }
 
 TEST_F(ChooseMoveTest, NodeLimitStopsTheSearch) {
@@ -170,7 +171,7 @@ TEST_F(ChooseMoveTest, TheCallerCanStopTheSearch) {
     ASSERT_EQ(chooseMove(r, result), 1);
     EXPECT_EQ(polls, 3);
     EXPECT_NE(result.move, 0);
-    EXPECT_LE(searchState.nodeCount, 3u * 65536 + 64 * 256);
+    EXPECT_LE(mainSearch().nodeCount, 3u * 65536 + 64 * 256);
 }
 
 TEST_F(ChooseMoveTest, BookMoveIsTakenWithoutSearching) {
@@ -213,7 +214,7 @@ TEST_F(ChooseMoveTest, GameRequestTakesTheGameSettings) {
     const ThinkRequest own = gameThinkRequest(0, nullptr, nullptr, nullptr);
     EXPECT_EQ(own.maxDepth, 7);
     EXPECT_EQ(own.useBook, 1);
-    EXPECT_EQ(own.limits.softMs, computeTimeLimits(6000, 0, 500, board.plyClock).softMs);
+    EXPECT_EQ(own.limits.softMs, computeTimeLimits(6000, 0, 500, gameBoard.plyClock).softMs);
     EXPECT_EQ(own.limits.hardMs, 6000u * 3);
     const ThinkRequest pondering = gameThinkRequest(1, nullptr, nullptr, nullptr);
     EXPECT_EQ(pondering.limits.hardMs, 99999999u * 3);
@@ -223,7 +224,7 @@ TEST_F(ChooseMoveTest, GameRequestTakesTheGameSettings) {
     ThinkResult result;
     ASSERT_EQ(chooseMove(gameThinkRequest(0, nullptr, nullptr, nullptr), result), 1);
     EXPECT_EQ(support::text(result.move), "d1d8");
-    EXPECT_EQ(board.sideToMove, White);
+    EXPECT_EQ(gameBoard.sideToMove, White);
 }
 
 }  // namespace

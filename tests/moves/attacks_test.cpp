@@ -9,6 +9,10 @@
 
 namespace {
 
+using boardtest::board;
+using boardtest::moveCount;
+using boardtest::moveStack;
+
 using boardtest::squareAt;
 using boardtest::squareName;
 using boardtest::squareNames;
@@ -166,10 +170,11 @@ TEST(AttackQueries, IsAttackedAndAttackersOf) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", "e4", Black, 0, ""},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         const Square s = squareAt(c.square);
-        EXPECT_EQ(isAttacked(s, c.side), c.attacked) << c.fen << " " << c.square;
-        EXPECT_EQ(squareNames(attackersOf(s, c.side)), squareNames(squaresOf(c.attackers))) << c.fen << " " << c.square;
+        EXPECT_EQ(isAttacked(board, s, c.side), c.attacked) << c.fen << " " << c.square;
+        EXPECT_EQ(squareNames(attackersOf(board, s, c.side)), squareNames(squaresOf(c.attackers)))
+            << c.fen << " " << c.square;
     }
 }
 
@@ -200,8 +205,8 @@ TEST(AttackQueries, PinnedPieces) {
         {"4k3/3n4/8/1B6/8/8/8/4R1K1 b - - 0 1", "e8", White, "d7"},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
-        EXPECT_EQ(squareNames(pinnedPieces(squareAt(c.square), c.pinnerSide)), squareNames(squaresOf(c.pinned)))
+        setPosition(board, c.fen);
+        EXPECT_EQ(squareNames(pinnedPieces(board, squareAt(c.square), c.pinnerSide)), squareNames(squaresOf(c.pinned)))
             << c.fen;
     }
 }
@@ -232,7 +237,7 @@ Bitboard slowPinned(Square sq, int pinnerSide) {
             Square first = -1;
             for (int f = fileOf(sq) + df, r = rankOf(sq) + dr; f >= 0 && f <= 7 && r >= 0 && r <= 7; f += df, r += dr) {
                 const Square t = 8 * r + f;
-                if ((occupancy() & squareBit[t]) == 0) continue;
+                if ((occupancy(board) & squareBit[t]) == 0) continue;
                 if (first < 0) {
                     first = t;
                     continue;
@@ -252,21 +257,22 @@ TEST(AttackQueries, AgreeWithSquareBySquareReferencesAlongRandomGames) {
     boardtest::Walk walk{2024};
     for (const char* start : boardtest::StandardPositions) {
         for (int game = 0; game < 6; ++game) {
-            setPosition(start);
+            setPosition(board, start);
             for (int ply = 0; ply < 80; ++ply) {
                 for (int side = White; side <= Black; ++side) {
                     for (Square s = 0; s < 64; ++s) {
                         const Bitboard all = boardtest::slowAttackers(s, side ^ 1);
-                        ASSERT_EQ(isAttacked(s, side), all != 0 ? 1 : 0) << start << " ply " << ply << " " << squareName(s);
-                        ASSERT_EQ(attackersOf(s, side), all & ~board.kindBoards[King])
+                        ASSERT_EQ(isAttacked(board, s, side), all != 0 ? 1 : 0)
+                            << start << " ply " << ply << " " << squareName(s);
+                        ASSERT_EQ(attackersOf(board, s, side), all & ~board.kindBoards[King])
                             << start << " ply " << ply << " " << squareName(s);
                     }
                     const Square k = board.kingSquare[side];
-                    ASSERT_EQ(pinnedPieces(k, side ^ 1), slowPinned(k, side ^ 1)) << start << " ply " << ply;
+                    ASSERT_EQ(pinnedPieces(board, k, side ^ 1), slowPinned(k, side ^ 1)) << start << " ply " << ply;
                 }
                 boardtest::generateForSideToMove(0);
                 if (moveCount[0] == 0) break;
-                makeMove(moveStack[0][walk.next(static_cast<unsigned>(moveCount[0]))], board.sideToMove);
+                makeMove(board, moveStack[0][walk.next(static_cast<unsigned>(moveCount[0]))], board.sideToMove);
                 board.sideToMove ^= 1;
             }
         }
@@ -282,20 +288,20 @@ TEST(AttackQueries, CheckersAfterAPlainMoveMatchMakingIt) {
     int other = 0;
     for (const char* start : boardtest::StandardPositions) {
         for (int game = 0; game < 6; ++game) {
-            setPosition(start);
+            setPosition(board, start);
             for (int ply = 0; ply < 80; ++ply) {
                 const int side = board.sideToMove;
                 boardtest::generateForSideToMove(1);
                 if (moveCount[1] == 0) break;
                 PositionCopy before;
-                copyPosition(before);
+                copyPosition(board, before);
                 for (int i = 0; i < moveCount[1]; ++i) {
                     const Move move = moveStack[1][i];
-                    const Bitboard predicted = checkersAfter(move, side);
+                    const Bitboard predicted = checkersAfter(board, move, side);
                     const Bitboard fromTo = squareBit[moveFrom(move)] | squareBit[moveTo(move)];
                     const Bitboard mover = board.sideBoards[side];
                     const Bitboard opponent = board.sideBoards[side ^ 1];
-                    makeMove(move, side);
+                    makeMove(board, move, side);
                     const bool onlyTwoSquares = board.sideBoards[side] == (mover ^ fromTo) &&
                                                 (board.kindBoards[movePiece(move)] & squareBit[moveTo(move)]) != 0 &&
                                                 (opponent & ~board.sideBoards[side ^ 1] & ~squareBit[moveTo(move)]) == 0;
@@ -304,13 +310,13 @@ TEST(AttackQueries, CheckersAfterAPlainMoveMatchMakingIt) {
                     ASSERT_EQ(plainMove(move) != 0, onlyTwoSquares) << where;
                     if (onlyTwoSquares) {
                         ++plain;
-                        ASSERT_EQ(predicted, attackersOf(board.kingSquare[side ^ 1], side ^ 1)) << where;
+                        ASSERT_EQ(predicted, attackersOf(board, board.kingSquare[side ^ 1], side ^ 1)) << where;
                     } else {
                         ++other;
                     }
-                    restorePosition(before);
+                    restorePosition(board, before);
                 }
-                makeMove(moveStack[1][walk.next(static_cast<unsigned>(moveCount[1]))], side);
+                makeMove(board, moveStack[1][walk.next(static_cast<unsigned>(moveCount[1]))], side);
                 board.sideToMove ^= 1;
             }
         }

@@ -10,6 +10,10 @@
 
 namespace {
 
+using boardtest::board;
+using boardtest::moveCount;
+using boardtest::moveStack;
+
 using boardtest::boardDifference;
 using boardtest::consistencyFault;
 using boardtest::findMove;
@@ -54,15 +58,15 @@ TEST(MakeMove, UpdatesEveryFieldAndTakesBackByRepetition) {
         {"r3k2r/8/6N1/8/8/8/8/R3K2R w KQkq - 0 1", "g6h8", "r3k2N/8/8/8/8/8/8/R3K2R", 0x340, 1, 790},
     };
     for (const MakeCase& c : cases) {
-        setPosition((std::string(c.placement) + " w - - 0 1").c_str());
+        setPosition(board, (std::string(c.placement) + " w - - 0 1").c_str());
         const BoardState expected = board;
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         const BoardState before = board;
         generateForSideToMove(0);
         const Move m = findMove(0, c.move);
         ASSERT_NE(m, 0) << c.fen << " " << c.move;
         const boardtest::SavedFields saved = boardtest::saveFields();
-        makeMove(m, board.sideToMove);
+        makeMove(board, m, board.sideToMove);
         for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], expected.kindBoards[k]) << c.move << " kind " << k;
         EXPECT_EQ(board.sideBoards[White], expected.sideBoards[White]) << c.move;
         EXPECT_EQ(board.sideBoards[Black], expected.sideBoards[Black]) << c.move;
@@ -73,7 +77,7 @@ TEST(MakeMove, UpdatesEveryFieldAndTakesBackByRepetition) {
         EXPECT_EQ(board.plyClock, c.plyClock) << c.move;
         EXPECT_EQ(board.materialBalance, c.materialBalance) << c.move;
         EXPECT_EQ(board.sideToMove, before.sideToMove) << c.move;
-        makeMove(m, board.sideToMove);
+        makeMove(board, m, board.sideToMove);
         boardtest::restoreFields(saved);
         EXPECT_EQ(boardDifference(board, before), "") << c.move;
     }
@@ -92,7 +96,7 @@ TEST(MakeMove, PlyClockCountsPliesAndThePliesSinceAPawnMoveOrCapture) {
         {"g1f3 g8f6 f3g1 f6g8 g1f3", 5, 5},
     };
     for (const Case& c : cases) {
-        setPosition(StartPositionFen);
+        setPosition(board, StartPositionFen);
         ASSERT_EQ(boardtest::playMoves(c.moves), "") << c.moves;
         EXPECT_EQ(plyIndexOf(board.plyClock), c.plyIndex) << c.moves;
         EXPECT_EQ(fiftyClockOf(board.plyClock), c.fiftyClock) << c.moves;
@@ -139,7 +143,7 @@ TEST(MakeMove, EveryMoveOfSeveralPositionsRoundTrips) {
     };
     bool seen[7] = {};
     for (const char* fen : fixtures) {
-        setPosition(fen);
+        setPosition(board, fen);
         const BoardState before = board;
         const int side = board.sideToMove;
         generateForSideToMove(0);
@@ -148,8 +152,8 @@ TEST(MakeMove, EveryMoveOfSeveralPositionsRoundTrips) {
             const Move m = moveStack[0][i];
             seen[categoryOf(m)] = true;
             const boardtest::SavedFields saved = boardtest::saveFields();
-            const KeysAfterMove predicted = keysAfterMove(m, side);
-            makeMove(m, side);
+            const KeysAfterMove predicted = keysAfterMove(board, m, side);
+            makeMove(board, m, side);
             EXPECT_EQ(predicted.positionKey, board.positionKey) << fen << " " << moveName(m);
             EXPECT_EQ(predicted.stateFlags, board.stateFlags) << fen << " " << moveName(m);
             EXPECT_EQ(consistencyFault(), "") << fen << " " << moveName(m);
@@ -165,19 +169,19 @@ TEST(MakeMove, EveryMoveOfSeveralPositionsRoundTrips) {
             EXPECT_EQ(board.sideToMove, before.sideToMove);
             EXPECT_TRUE(std::equal(board.keyHistory, board.keyHistory + KeyHistorySize, before.keyHistory))
                 << fen << " " << moveName(m);
-            makeMove(m, side);
+            makeMove(board, m, side);
             boardtest::restoreFields(saved);
             ASSERT_EQ(boardDifference(board, before), "") << fen << " " << moveName(m);
         }
         // The other way back: a copy of the position taken before the moves, put back after each.
         PositionCopy copy;
-        copyPosition(copy);
+        copyPosition(board, copy);
         for (int i = 0; i < moveCount[0]; ++i) {
             const Move m = moveStack[0][i];
-            makeMove(m, side);
+            makeMove(board, m, side);
             const std::uint64_t madeKey = board.positionKey;
             board.keyHistory[7] = madeKey;  // the history is the caller's: putting the copy back leaves it
-            restorePosition(copy);
+            restorePosition(board, copy);
             EXPECT_EQ(board.keyHistory[7], madeKey) << fen << " " << moveName(m);
             board.keyHistory[7] = before.keyHistory[7];
             ASSERT_EQ(boardDifference(board, before), "") << fen << " " << moveName(m) << " put back from a copy";
@@ -192,7 +196,7 @@ TEST(MakeMove, LongGamesUnwindToTheStart) {
     boardtest::Walk walk{31337};
     for (const char* start : boardtest::StandardPositions) {
         for (int game = 0; game < 8; ++game) {
-            setPosition(start);
+            setPosition(board, start);
             const BoardState initial = board;
             std::vector<Move> played;
             std::vector<boardtest::SavedFields> saved;
@@ -204,8 +208,8 @@ TEST(MakeMove, LongGamesUnwindToTheStart) {
                 saved.push_back(boardtest::saveFields());
                 sides.push_back(board.sideToMove);
                 played.push_back(m);
-                const KeysAfterMove predicted = keysAfterMove(m, board.sideToMove);
-                makeMove(m, board.sideToMove);
+                const KeysAfterMove predicted = keysAfterMove(board, m, board.sideToMove);
+                makeMove(board, m, board.sideToMove);
                 board.sideToMove ^= 1;
                 ASSERT_EQ(predicted.positionKey, board.positionKey) << start << " " << moveName(m) << " at ply " << ply;
                 ASSERT_EQ(predicted.stateFlags, board.stateFlags) << start << " " << moveName(m) << " at ply " << ply;
@@ -214,7 +218,7 @@ TEST(MakeMove, LongGamesUnwindToTheStart) {
             }
             while (!played.empty()) {
                 board.sideToMove = sides.back();
-                makeMove(played.back(), sides.back());
+                makeMove(board, played.back(), sides.back());
                 boardtest::restoreFields(saved.back());
                 played.pop_back();
                 saved.pop_back();

@@ -11,6 +11,10 @@
 
 namespace {
 
+using boardtest::board;
+using boardtest::moveCount;
+using boardtest::moveStack;
+
 using boardtest::findMove;
 using boardtest::generateCapturesForSideToMove;
 using boardtest::generateForSideToMove;
@@ -36,32 +40,32 @@ Names movesFrom(const char* square) {
 }
 
 TEST(PieceKindAt, NamesTheKindOnASquareAndEnPassantForAnEmptyOne) {
-    setPosition(StartPositionFen);
+    setPosition(board, StartPositionFen);
     struct Case {
         const char* square;
         int kind;
     };
     const std::vector<Case> cases = {{"a1", Rook},  {"b1", Knight}, {"c8", Bishop}, {"d8", Queen},
                                      {"e1", King},  {"e7", Pawn},   {"e4", EnPassant}, {"h6", EnPassant}};
-    for (const Case& c : cases) EXPECT_EQ(pieceKindAt(squareAt(c.square)), c.kind) << c.square;
+    for (const Case& c : cases) EXPECT_EQ(pieceKindAt(board, squareAt(c.square)), c.kind) << c.square;
 }
 
 TEST(MoveListHelpers, AppendInAscendingOrderWithCapturedKindAndPromotions) {
-    setPosition("r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+    setPosition(board, "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
     Move list[32];
     int count = 0;
     const Move knightBase = squareAt("c6") | Knight << 15 | White << 18;
-    addMoves(knightBase, boardtest::squaresOf("a8 b4 e7"), list, count);
+    addMoves(board, knightBase, boardtest::squaresOf("a8 b4 e7"), list, count);
     ASSERT_EQ(count, 3);
     EXPECT_EQ(list[0], knightBase | squareAt("b4") << 6 | EnPassant << 19);
     EXPECT_EQ(list[2], knightBase | squareAt("a8") << 6 | Rook << 19);
-    addCapturesAndQuiets(knightBase, boardtest::squaresOf("a8"), boardtest::squaresOf("d8 b8"), list, count);
+    addCapturesAndQuiets(board, knightBase, boardtest::squaresOf("a8"), boardtest::squaresOf("d8 b8"), list, count);
     ASSERT_EQ(count, 6);
     EXPECT_EQ(list[3], knightBase | squareAt("a8") << 6 | Rook << 19);
     EXPECT_EQ(list[4], knightBase | squareAt("b8") << 6);
     EXPECT_EQ(list[5], knightBase | squareAt("d8") << 6);
     count = 0;
-    addPromotions(squareAt("b7"), White, boardtest::squaresOf("a8"), boardtest::squaresOf("b8"), list, count);
+    addPromotions(board, squareAt("b7"), White, boardtest::squaresOf("a8"), boardtest::squaresOf("b8"), list, count);
     ASSERT_EQ(count, 8);
     const Move capture = squareAt("b7") | squareAt("a8") << 6 | Pawn << 15 | Rook << 19;
     const Move push = squareAt("b7") | squareAt("b8") << 6 | Pawn << 15;
@@ -98,7 +102,7 @@ TEST(GenerationOrder, FullListsOfQuietPositions) {
          "e1d2 e1e2 e1f2 d1d2 d1a1 d1b1 d1c1 d1c2 d1e2 d1b3 d1f3 d1a4 d1g4 d1h5", "e1d2 d1d2"},
     };
     for (const OrderCase& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         EXPECT_EQ(generateForSideToMove(0), 0) << c.fen;
         EXPECT_EQ(moveNames(0), split(c.moves)) << c.fen;
         EXPECT_EQ(generateCapturesForSideToMove(0), 0) << c.fen;
@@ -122,7 +126,7 @@ TEST(GenerationOrder, EnPassantIsRefusedWhenItWouldExposeTheKingAlongTheRank) {
         {"8/8/8/8/3pP2k/8/8/K7 b - e3 0 1", "d4e3", true},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         generateForSideToMove(0);
         const Move m = findMove(0, c.move);
         EXPECT_EQ(m != 0, c.listed) << c.fen;
@@ -169,7 +173,7 @@ TEST(GenerationOrder, PinnedPiecesMoveOnlyAlongThePin) {
         {"4k3/3p4/2B5/8/8/8/8/6K1 b - - 0 1", "d7", "d7c6", "d7c6"},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         ASSERT_EQ(generateForSideToMove(0), 0) << c.fen;
         EXPECT_EQ(movesFrom(c.from), split(c.moves)) << c.fen;
         for (int i = 0; i < moveCount[0]; ++i) {
@@ -207,7 +211,7 @@ TEST(GenerationOrder, CastlingFollowsItsRooksMoves) {
         {"r3k2r/8/8/8/8/8/4r3/R3K2R w KQ - 0 1", ""},  // in check: evasions only
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         generateForSideToMove(0);
         Names castlings;
         for (int i = 0; i < moveCount[0]; ++i) {
@@ -227,11 +231,11 @@ TEST(GenerationOrder, CastlingFollowsItsRooksMoves) {
         }
     }
     // The castling words are plain king moves.
-    setPosition("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    setPosition(board, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     generateForSideToMove(0);
     EXPECT_EQ(findMove(0, "e1g1"), 0x18184);
     EXPECT_EQ(findMove(0, "e1c1"), 0x18084);
-    setPosition("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
+    setPosition(board, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
     generateForSideToMove(0);
     EXPECT_EQ(findMove(0, "e8g8"), 60 | 62 << 6 | King << 15 | Black << 18);
     EXPECT_EQ(findMove(0, "e8c8"), 60 | 58 << 6 | King << 15 | Black << 18);
@@ -274,8 +278,8 @@ TEST(Evasions, ExactListsAndResults) {
         {"4R2k/6pp/6N1/8/8/8/8/K7 b - - 0 1", 2, ""},
     };
     for (const EvasionCase& c : cases) {
-        setPosition(c.fen);
-        ASSERT_NE(checkersOf(board.sideToMove), 0u) << c.fen;
+        setPosition(board, c.fen);
+        ASSERT_NE(checkersOf(board, board.sideToMove), 0u) << c.fen;
         EXPECT_EQ(generateForSideToMove(0), c.result) << c.fen;
         EXPECT_EQ(moveNames(0), split(c.moves)) << c.fen;
         // In check the capture generator hands over the same complete list.
@@ -290,10 +294,10 @@ TEST(Evasions, ExactListsAndResults) {
 }
 
 TEST(Rows, AGeneratorWritesOnlyItsOwnRow) {
-    setPosition(StartPositionFen);
+    setPosition(board, StartPositionFen);
     generateForSideToMove(2);
     const Names row2 = moveNames(2);
-    setPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    setPosition(board, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     generateForSideToMove(3);
     generateCapturesForSideToMove(1);
     EXPECT_EQ(moveNames(2), row2);
@@ -305,8 +309,8 @@ TEST(Rows, AGeneratorWritesOnlyItsOwnRow) {
 // ---- An independent, square-by-square legal move generator, for positions along random games.
 
 Move composeMove(Square from, Square to, int promotion) {
-    const int piece = pieceKindAt(from);
-    int captured = (occupancy() & squareBit[to]) ? pieceKindAt(to) : 0;
+    const int piece = pieceKindAt(board, from);
+    int captured = (occupancy(board) & squareBit[to]) ? pieceKindAt(board, to) : 0;
     if (piece == Pawn && captured == 0 && fileOf(from) != fileOf(to)) captured = EnPassant;
     return from | to << 6 | promotion << 12 | piece << 15 | board.sideToMove << 18 | captured << 19;
 }
@@ -332,7 +336,7 @@ std::vector<Move> slowPseudoLegalMoves() {
     const auto onBoard = [](int f, int r) { return f >= 0 && f <= 7 && r >= 0 && r <= 7; };
     for (Square s = 0; s < 64; ++s) {
         if ((own & squareBit[s]) == 0) continue;
-        const int kind = pieceKindAt(s);
+        const int kind = pieceKindAt(board, s);
         const int f = fileOf(s);
         const int r = rankOf(s);
         if (kind == Pawn) {
@@ -404,9 +408,9 @@ Names slowLegalMoveNames() {
     Names names;
     for (Move m : slowPseudoLegalMoves()) {
         const boardtest::SavedFields saved = boardtest::saveFields();
-        makeMove(m, side);
+        makeMove(board, m, side);
         if (!attackedBy(board.kingSquare[side], side ^ 1)) names.push_back(moveName(m));
-        makeMove(m, side);
+        makeMove(board, m, side);
         boardtest::restoreFields(saved);
     }
     std::sort(names.begin(), names.end());
@@ -420,8 +424,9 @@ std::string moveWordFault(Move m) {
     const Square to = moveTo(m);
     if (m & ~0x3FFFFF) return "bits above 21 set";
     if (moveSide(m) != side) return "side bit";
-    if ((board.sideBoards[side] & squareBit[from]) == 0 || movePiece(m) != pieceKindAt(from)) return "piece field";
-    int captured = (occupancy() & squareBit[to]) ? pieceKindAt(to) : 0;
+    if ((board.sideBoards[side] & squareBit[from]) == 0 || movePiece(m) != pieceKindAt(board, from))
+        return "piece field";
+    int captured = (occupancy(board) & squareBit[to]) ? pieceKindAt(board, to) : 0;
     if (movePiece(m) == Pawn && captured == 0 && fileOf(from) != fileOf(to)) captured = EnPassant;
     if (moveCaptured(m) != captured) return "captured field";
     const bool lastRank = movePiece(m) == Pawn && (rankOf(to) == 0 || rankOf(to) == 7);
@@ -449,11 +454,11 @@ TEST(Generators, AgreeWithASquareBySquareGeneratorAlongRandomGames) {
     boardtest::Walk walk{99};
     for (const char* start : walkStarts()) {
         for (int game = 0; game < 12; ++game) {
-            setPosition(start);
+            setPosition(board, start);
             for (int ply = 0; ply < 100; ++ply) {
                 const std::string where = std::string(start) + " game " + std::to_string(game) + " ply " +
                                           std::to_string(ply);
-                const Bitboard checkers = checkersOf(board.sideToMove);
+                const Bitboard checkers = checkersOf(board, board.sideToMove);
                 const int result = generateForSideToMove(0);
                 int expectedResult = 0;
                 for (Bitboard c = checkers; c != 0; c &= c - 1) ++expectedResult;
@@ -462,8 +467,8 @@ TEST(Generators, AgreeWithASquareBySquareGeneratorAlongRandomGames) {
                 std::sort(generated.begin(), generated.end());
                 ASSERT_EQ(std::adjacent_find(generated.begin(), generated.end()), generated.end()) << where;
                 ASSERT_EQ(generated, slowLegalMoveNames()) << where;
-                ASSERT_EQ(countMoves(checkers, board.sideToMove), moveCount[0]) << where;
-                ASSERT_EQ(countMovesPortably(checkers, board.sideToMove), moveCount[0]) << where;
+                ASSERT_EQ(countMoves(board, checkers, board.sideToMove), moveCount[0]) << where;
+                ASSERT_EQ(countMovesPortably(board, checkers, board.sideToMove), moveCount[0]) << where;
                 for (int i = 0; i < moveCount[0]; ++i) {
                     ASSERT_EQ(moveWordFault(moveStack[0][i]), "") << where << " " << moveName(moveStack[0][i]);
                 }
@@ -483,7 +488,7 @@ TEST(Generators, AgreeWithASquareBySquareGeneratorAlongRandomGames) {
                 ASSERT_EQ(captures, expectedCaptures) << where;
 
                 if (moveCount[0] == 0) break;
-                makeMove(moveStack[0][walk.next(static_cast<unsigned>(moveCount[0]))], board.sideToMove);
+                makeMove(board, moveStack[0][walk.next(static_cast<unsigned>(moveCount[0]))], board.sideToMove);
                 board.sideToMove ^= 1;
             }
         }

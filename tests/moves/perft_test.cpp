@@ -11,20 +11,24 @@
 
 namespace {
 
+using boardtest::board;
+using boardtest::moveCount;
+using boardtest::moveStack;
+
 // Leaf count of the legal move tree, making and taking back moves as the search does; the last
 // ply counts the generated list, or with countLeaves asks countMoves instead.
 std::uint64_t perft(int depth, int ply, int side, bool countLeaves = false) {
-    if (depth == 1 && countLeaves) return static_cast<std::uint64_t>(countMoves(checkersOf(side), side));
-    generateMoves(checkersOf(side), side, ply);
+    if (depth == 1 && countLeaves) return static_cast<std::uint64_t>(countMoves(board, checkersOf(board, side), side));
+    generateMoves(board, checkersOf(board, side), side, moveStack[ply], moveCount[ply]);
     const int count = moveCount[ply];
     if (depth == 1) return static_cast<std::uint64_t>(count);
     std::uint64_t nodes = 0;
     for (int i = 0; i < count; ++i) {
         const Move m = moveStack[ply][i];
         const boardtest::SavedFields saved = boardtest::saveFields();
-        makeMove(m, side);
+        makeMove(board, m, side);
         nodes += perft(depth - 1, ply + 1, side ^ 1, countLeaves);
-        makeMove(m, side);
+        makeMove(board, m, side);
         boardtest::restoreFields(saved);
     }
     return nodes;
@@ -46,7 +50,7 @@ TEST(Perft, StandardPositions) {
     for (const Case& c : cases) {
         const char* fen = boardtest::StandardPositions[c.position];
         for (std::size_t d = 0; d < c.counts.size(); ++d) {
-            setPosition(fen);
+            setPosition(board, fen);
             const BoardState before = board;
             const int depth = static_cast<int>(d) + 1;
             EXPECT_EQ(perft(depth, 0, board.sideToMove), c.counts[d]) << fen << " depth " << depth;
@@ -98,8 +102,8 @@ TEST(Perft, MirroredPositionsCountTheSame) {
     const std::vector<Case> cases = {{1, 3, 97862}, {2, 4, 43238}, {3, 4, 422333}, {4, 3, 62379}, {5, 3, 89890}};
     for (const Case& c : cases) {
         const std::string fen = mirrored(boardtest::StandardPositions[c.position]);
-        setPosition(fen.c_str());
-        ASSERT_EQ(positionIsPlayable(), 1) << fen;
+        setPosition(board, fen.c_str());
+        ASSERT_EQ(positionIsPlayable(board), 1) << fen;
         EXPECT_EQ(perft(c.depth, 0, board.sideToMove), c.count) << fen;
         EXPECT_EQ(perft(c.depth, 0, board.sideToMove, true), c.count) << fen << " counted";
     }

@@ -14,6 +14,10 @@
 
 namespace {
 
+using boardtest::board;
+using boardtest::moveCount;
+using boardtest::moveStack;
+
 using boardtest::consistencyFault;
 using boardtest::squareAt;
 using boardtest::squareNames;
@@ -59,8 +63,8 @@ TEST(SetPosition, FieldsOfWellFormedTexts) {
         {"4k3/8/8/8/8/8/8/4K3", 2, 0, White, 0, 0, "e1 e8"},
     };
     for (const SetUpCase& c : cases) {
-        setPosition(c.fen);
-        EXPECT_EQ(popCount(occupancy()), c.pieces) << c.fen;
+        setPosition(board, c.fen);
+        EXPECT_EQ(popCount(occupancy(board)), c.pieces) << c.fen;
         EXPECT_EQ(board.materialBalance, c.material) << c.fen;
         EXPECT_EQ(board.sideToMove, c.sideToMove) << c.fen;
         EXPECT_EQ(board.stateFlags, c.stateFlags) << c.fen;
@@ -72,7 +76,7 @@ TEST(SetPosition, FieldsOfWellFormedTexts) {
 }
 
 TEST(SetPosition, PlacesEveryPieceOfTheStartPosition) {
-    setPosition(StartPositionFen);
+    setPosition(board, StartPositionFen);
     struct Case {
         int kind;
         const char* squares;
@@ -92,13 +96,13 @@ TEST(SetPosition, PlacesEveryPieceOfTheStartPosition) {
     EXPECT_EQ(board.sideBoards[Black], 0xFFFFULL << 48);
     // The written-out form with 8s is the same position and the same key.
     const std::uint64_t key = board.positionKey;
-    setPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    setPosition(board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     EXPECT_EQ(board.positionKey, key);
 }
 
 TEST(SetPosition, UnknownLettersOccupyTheirSquareAsKindZero) {
     // 'x' follows the Black king, so it takes Black's side; '0' and '9' take White's after 'K'.
-    setPosition("4k3/8/8/8/8/8/8/x3K09 w - - 0 1");
+    setPosition(board, "4k3/8/8/8/8/8/8/x3K09 w - - 0 1");
     EXPECT_EQ(squareNames(board.kindBoards[NoPiece]), squareNames(squaresOf("a1 f1 g1")));
     EXPECT_EQ(squareNames(board.sideBoards[Black]), squareNames(squaresOf("a1 e8")));
     EXPECT_EQ(squareNames(board.sideBoards[White]), squareNames(squaresOf("e1 f1 g1")));
@@ -109,7 +113,7 @@ TEST(SetPosition, UnknownLettersOccupyTheirSquareAsKindZero) {
                                    zobristKeys[pieceKeyIndex(White, NoPiece, squareAt("f1"))] ^
                                    zobristKeys[pieceKeyIndex(White, NoPiece, squareAt("g1"))];
     EXPECT_EQ(board.positionKey, expected);
-    EXPECT_EQ(positionIsPlayable(), 0);
+    EXPECT_EQ(positionIsPlayable(board), 0);
 }
 
 TEST(SetPosition, SquaresBeyondTheBoardAreDropped) {
@@ -126,7 +130,7 @@ TEST(SetPosition, SquaresBeyondTheBoardAreDropped) {
         {"pppppppppppp/8/8/8/8/8/8/4K3 w - - 0 1", "e1", "a8 b8 c8 d8 e8 f8 g8 h8"},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         EXPECT_EQ(squareNames(board.sideBoards[White]), squareNames(squaresOf(c.white))) << c.fen;
         EXPECT_EQ(squareNames(board.sideBoards[Black]), squareNames(squaresOf(c.black))) << c.fen;
         EXPECT_EQ(consistencyFault().find("overlap"), std::string::npos) << c.fen;
@@ -143,26 +147,26 @@ TEST(SetPosition, OverlongTokensAreBounded) {
         "",
     };
     for (const std::string& text : texts) {
-        setPosition(text.c_str());
+        setPosition(board, text.c_str());
         EXPECT_EQ(board.stateFlags & ~CastlingBits, 0) << text.substr(0, 40);
         EXPECT_GE(board.plyClock, 0) << text.substr(0, 40);
         EXPECT_EQ(board.kindBoards[Pawn] | board.kindBoards[Rook], 0u) << text.substr(0, 40);
     }
     // Nothing but a long run of empty squares and a king: no square off the board is touched.
-    setPosition((std::string(5000, '1') + "K w - - 0 1").c_str());
-    EXPECT_EQ(occupancy(), 0u);
+    setPosition(board, (std::string(5000, '1') + "K w - - 0 1").c_str());
+    EXPECT_EQ(occupancy(board), 0u);
 }
 
 TEST(SetPosition, MissingSideFieldMeansWhiteToMove) {
-    setPosition("4k3/8/8/8/8/8/8/4K3 b");
-    setPosition("4k3/8/8/8/8/8/8/4K3");
+    setPosition(board, "4k3/8/8/8/8/8/8/4K3 b");
+    setPosition(board, "4k3/8/8/8/8/8/8/4K3");
     EXPECT_EQ(board.sideToMove, White);
     EXPECT_EQ(board.plyClock, 0);
     EXPECT_EQ(board.stateFlags, 0);
-    setPosition("4k3/8/8/8/8/8/8/4K3 b");
-    setPosition("");
+    setPosition(board, "4k3/8/8/8/8/8/8/4K3 b");
+    setPosition(board, "");
     EXPECT_EQ(board.sideToMove, White);
-    EXPECT_EQ(occupancy(), 0u);
+    EXPECT_EQ(occupancy(board), 0u);
     EXPECT_EQ(board.positionKey, 0u);
 }
 
@@ -188,7 +192,7 @@ TEST(SetPosition, CastlingRightsNeedKingAndRookAtHome) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w xKyqz - 0 1", WhiteKingSide | BlackQueenSide},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         EXPECT_EQ(board.stateFlags & CastlingBits, c.rights) << c.fen;
     }
 }
@@ -220,7 +224,7 @@ TEST(SetPosition, EnPassantTargetNeedsAPawnThatCouldJustHaveAdvanced) {
         {"4k3/8/8/3p4/8/8/8/4K3 w - i6 0 1", ""},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         const int expected = c.target[0] == '\0' ? 0 : squareAt(c.target);
         EXPECT_EQ(board.stateFlags & EnPassantBits, expected) << c.fen;
     }
@@ -251,13 +255,13 @@ TEST(SetPosition, PlayableSetUpsNeverYieldMovesIntoCheck) {
         {"k7/8/8/8/3pP3/8/8/4K2B b - e3 0 1", false},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         const int side = board.sideToMove;
         if (c.sound) {
-            EXPECT_EQ(positionIsPlayable(), 1) << c.fen;
+            EXPECT_EQ(positionIsPlayable(board), 1) << c.fen;
             EXPECT_NE(board.stateFlags & EnPassantBits, 0) << c.fen;
         }
-        if (!positionIsPlayable()) continue;
+        if (!positionIsPlayable(board)) continue;
         for (int captures = 0; captures <= 1; ++captures) {
             if (captures) {
                 boardtest::generateCapturesForSideToMove(0);
@@ -267,10 +271,10 @@ TEST(SetPosition, PlayableSetUpsNeverYieldMovesIntoCheck) {
             for (int i = 0; i < moveCount[0]; ++i) {
                 const Move m = moveStack[0][i];
                 const boardtest::SavedFields saved = boardtest::saveFields();
-                makeMove(m, side);
+                makeMove(board, m, side);
                 EXPECT_EQ(boardtest::slowAttackers(board.kingSquare[side], side ^ 1), 0u)
                     << c.fen << " generates " << boardtest::moveName(m);
-                makeMove(m, side);
+                makeMove(board, m, side);
                 boardtest::restoreFields(saved);
             }
         }
@@ -290,7 +294,7 @@ TEST(SetPosition, ClocksFitThePackedCounter) {
         {"4k3/8/8/8/8/8/8/4K3 w - - 5", 5 * 2048},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         EXPECT_EQ(board.plyClock, c.plyClock) << c.fen;
     }
     // Counters the record cannot hold stay inside it: the ply index keeps its parity and range,
@@ -308,32 +312,32 @@ TEST(SetPosition, ClocksFitThePackedCounter) {
         {"4k3/8/8/8/8/8/8/4K3 w - - 2147483647 2147483647", White, true},
     };
     for (const Absurd& c : absurd) {
-        setPosition(c.fen);
+        setPosition(board, c.fen);
         EXPECT_GE(board.plyClock, 0) << c.fen;
         EXPECT_EQ(plyIndexOf(board.plyClock) & 1, c.side) << c.fen;
         EXPECT_EQ(fiftyClockOf(board.plyClock) >= 100, c.fiftyDrawn) << c.fen;
-        EXPECT_EQ(board.keyHistory[plyIndexOf(board.plyClock)], searchKey()) << c.fen;
+        EXPECT_EQ(board.keyHistory[plyIndexOf(board.plyClock)], searchKey(board)) << c.fen;
     }
 }
 
 TEST(SetPosition, ClearsTheHistoryBelowItsPlyAndRecordsItsOwnKey) {
     for (auto& key : board.keyHistory) key = 0xDEADBEEFULL;
-    setPosition("4k3/8/8/8/8/8/8/4K2R w K - 12 40");
+    setPosition(board, "4k3/8/8/8/8/8/8/4K2R w K - 12 40");
     for (int i = 0; i < 78; ++i) ASSERT_EQ(board.keyHistory[i], 0u) << i;
-    EXPECT_EQ(board.keyHistory[78], searchKey());
+    EXPECT_EQ(board.keyHistory[78], searchKey(board));
     EXPECT_EQ(board.keyHistory[78], board.positionKey ^ zobristKeys[stateKeyIndex(White, 0x40)]);
     EXPECT_EQ(board.keyHistory[79], 0xDEADBEEFULL);
 
-    setPosition("4k3/8/8/8/8/8/8/4K2R b - - 0 1");
+    setPosition(board, "4k3/8/8/8/8/8/8/4K2R b - - 0 1");
     EXPECT_EQ(board.keyHistory[1], board.positionKey ^ zobristKeys[stateKeyIndex(Black, 0)]);
 }
 
 TEST(SetPosition, KeepsTheKingSquareOfASideWithoutKing) {
-    setPosition("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    setPosition("8/8/8/8/8/8/8/7K w - - 0 1");
+    setPosition(board, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    setPosition(board, "8/8/8/8/8/8/8/7K w - - 0 1");
     EXPECT_EQ(board.kingSquare[White], squareAt("h1"));
     EXPECT_EQ(board.kingSquare[Black], squareAt("e8"));
-    EXPECT_EQ(positionIsPlayable(), 0);
+    EXPECT_EQ(positionIsPlayable(board), 0);
 }
 
 TEST(SetPosition, KeyEqualsTheKeyOfTheSamePositionReachedByMoves) {
@@ -349,16 +353,16 @@ TEST(SetPosition, KeyEqualsTheKeyOfTheSamePositionReachedByMoves) {
         {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q e8d7", "1Q6/3k4/8/8/8/8/8/4K3 w - - 1 2"},
     };
     for (const Case& c : cases) {
-        setPosition(c.start);
+        setPosition(board, c.start);
         ASSERT_EQ(boardtest::playMoves(c.moves), "") << c.start;
         const std::uint64_t placementKey = board.positionKey;
-        const std::uint64_t fullKey = searchKey();
+        const std::uint64_t fullKey = searchKey(board);
         const int flags = board.stateFlags;
         const int clock = board.plyClock;
         const int material = board.materialBalance;
-        setPosition(c.result);
+        setPosition(board, c.result);
         EXPECT_EQ(board.positionKey, placementKey) << c.moves;
-        EXPECT_EQ(searchKey(), fullKey) << c.moves;
+        EXPECT_EQ(searchKey(board), fullKey) << c.moves;
         EXPECT_EQ(board.stateFlags, flags) << c.moves;
         EXPECT_EQ(board.plyClock, clock) << c.moves;
         EXPECT_EQ(board.materialBalance, material) << c.moves;
@@ -392,8 +396,8 @@ TEST(PositionIsPlayable, AcceptsOnlyPositionsTheEngineCanPlay) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", 1},
     };
     for (const Case& c : cases) {
-        setPosition(c.fen);
-        EXPECT_EQ(positionIsPlayable(), c.playable) << c.fen;
+        setPosition(board, c.fen);
+        EXPECT_EQ(positionIsPlayable(board), c.playable) << c.fen;
     }
 }
 

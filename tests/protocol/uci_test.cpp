@@ -17,6 +17,7 @@
 #include "search/deepening.h"
 #include "search/hashtable.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "tests/search/search_helpers.h"
 #include "tests/support.h"
 
@@ -50,7 +51,7 @@ int scriptPending() {
 
 int scriptReadLine(char* buf, int size) {
     if (nextLine >= script.size()) return 0;
-    nodesAtRead.push_back(searchState.nodeCount + searchState.quiescenceNodeCount);
+    nodesAtRead.push_back(mainSearch().nodeCount + mainSearch().quiescenceNodeCount);
     if (script[nextLine].text == EndOfInput) return 0;
     std::snprintf(buf, static_cast<std::size_t>(size), "%s\n", script[nextLine].text.c_str());
     ++nextLine;
@@ -321,13 +322,13 @@ TEST_F(UciTest, PositionLinesSetUpOrRefuse) {
         SCOPED_TRACE(c.line);
         searchtest::freshState();
         EXPECT_EQ(session({{c.before}, {c.line}}), c.out);
-        const BoardState got = board;
+        const BoardState got = gameBoard;
         const int length = game.length;
         support::playLine(c.fen, c.moves);
-        EXPECT_EQ(got.positionKey, board.positionKey);
-        EXPECT_EQ(got.stateFlags, board.stateFlags);
-        EXPECT_EQ(got.sideToMove, board.sideToMove);
-        EXPECT_EQ(got.plyClock, board.plyClock);
+        EXPECT_EQ(got.positionKey, gameBoard.positionKey);
+        EXPECT_EQ(got.stateFlags, gameBoard.stateFlags);
+        EXPECT_EQ(got.sideToMove, gameBoard.sideToMove);
+        EXPECT_EQ(got.plyClock, gameBoard.plyClock);
         EXPECT_EQ(length, static_cast<int>(c.moves.size()));
     }
 }
@@ -344,7 +345,7 @@ TEST_F(UciTest, LongLines) {
     ASSERT_LT(rounds(longest).size() + 2, static_cast<std::size_t>(uciLineSize()));
     EXPECT_EQ(session({{rounds(longest) + " e2e4"}, {"go depth 2"}}).find("refused"), std::string::npos);
     EXPECT_EQ(game.length, GameRecordPlies);
-    EXPECT_EQ(board.sideToMove, Black);
+    EXPECT_EQ(gameBoard.sideToMove, Black);
 
     std::string tooLong = rounds(longest) + " e2e4";
     tooLong.append(static_cast<std::size_t>(uciLineSize()), ' ');
@@ -368,8 +369,8 @@ TEST_F(UciTest, WhatGoAsksFor) {
     };
     const std::uint64_t None = ~std::uint64_t{0};
     // The start position: the xboard dialect's budget for 30 s with 32 moves to go.
-    const TimeLimits thirty = computeTimeLimits(3000, 0, 0, board.plyClock);
-    const TimeLimits thirtyInc = computeTimeLimits(3000, 0, 500, board.plyClock);
+    const TimeLimits thirty = computeTimeLimits(3000, 0, 0, gameBoard.plyClock);
+    const TimeLimits thirtyInc = computeTimeLimits(3000, 0, 500, gameBoard.plyClock);
     const Case cases[] = {
         {"", 32, 0, None, None, 0, 0, 0},
         {"depth 7", 7, 0, None, None, 0, 0, 0},
@@ -428,7 +429,7 @@ TEST_F(UciTest, ClockWordsThinkAsLongAsAnXboardGame) {
             }
         }
         support::playLine("", moves);
-        const TimeLimits xboard = computeTimeLimits(12345, 40, 2000, board.plyClock);
+        const TimeLimits xboard = computeTimeLimits(12345, 40, 2000, gameBoard.plyClock);
         const std::string words = "wtime 123450 btime 5 winc 2000 movestogo " + std::to_string(c.movesToGo);
         const UciGoPlan plan = planGo(words.c_str(), 1);
         EXPECT_EQ(plan.limits.softMs, xboard.softMs);

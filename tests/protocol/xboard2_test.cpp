@@ -257,11 +257,11 @@ TEST_F(Protocol2Test, TakeBacksInBothDialects) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(dialect == 1 ? "classic: " : "protocol 2: ") + c.fen + " " + c.moves + " " + c.command);
             support::setUp(c.fen);
-            std::vector<std::uint64_t> keys{searchKey()};
+            std::vector<std::uint64_t> keys{searchKey(gameBoard)};
             std::istringstream words(c.moves);
             for (std::string m; words >> m;) {
                 playGameMove(support::moveByText(m));
-                keys.push_back(searchKey());
+                keys.push_back(searchKey(gameBoard));
             }
             std::string out;
             if (dialect == 1) {
@@ -273,7 +273,7 @@ TEST_F(Protocol2Test, TakeBacksInBothDialects) {
             }
             EXPECT_EQ(out, "");
             EXPECT_EQ(game.length, c.pliesLeft);
-            EXPECT_EQ(searchKey(), keys[c.pliesLeft]);
+            EXPECT_EQ(searchKey(gameBoard), keys[c.pliesLeft]);
         }
     }
 }
@@ -456,7 +456,7 @@ TEST_F(Protocol2Test, HintsAndBookMoves) {
 TEST_F(Protocol2Test, SetUpsThatContinueTheGame) {
     run("force");
     run("e2e4");
-    const std::uint64_t afterE4 = searchKey();
+    const std::uint64_t afterE4 = searchKey(gameBoard);
     EXPECT_EQ(run("setboard rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"), "");
     EXPECT_EQ(game.length, 2);
     EXPECT_EQ(run("setboard rnbqkbnr/pp2pppp/3p4/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3"), "");
@@ -465,7 +465,7 @@ TEST_F(Protocol2Test, SetUpsThatContinueTheGame) {
     run("undo");
     run("undo");
     run("undo");
-    EXPECT_EQ(searchKey(), afterE4);
+    EXPECT_EQ(searchKey(gameBoard), afterE4);
     EXPECT_EQ(run("setboard 6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1"), "");
     EXPECT_EQ(game.length, 0);
     EXPECT_EQ(run("setboard 3Q2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 1 1"), "1-0 {White mates}\n");

@@ -134,13 +134,13 @@ TEST_F(XboardTest, MovesAreRecordedAndIllegalOnesReported) {
     const Reply good = run("e2e4\n");
     EXPECT_EQ(good.code, 0);
     EXPECT_EQ(good.out, "");
-    EXPECT_EQ(board.sideToMove, Black);
+    EXPECT_EQ(gameBoard.sideToMove, Black);
 
     const Reply bad = run("e7e4\n");
     EXPECT_EQ(bad.code, -1);
     EXPECT_EQ(bad.err, "Illegal move: e7e4\n\n");
     EXPECT_EQ(bad.out, "UNKNOWN COMMAND: e7e4\n\n");
-    EXPECT_EQ(board.sideToMove, Black);
+    EXPECT_EQ(gameBoard.sideToMove, Black);
 
     const Reply castle = run("O-O\n");
     EXPECT_EQ(castle.err, "Illegal move: Kg8\n");
@@ -149,7 +149,7 @@ TEST_F(XboardTest, MovesAreRecordedAndIllegalOnesReported) {
 
 TEST_F(XboardTest, NewSetsUpTheStartWithTheEngineAsBlack) {
     setUpGame(StartPositionFen);
-    const std::uint64_t startKey = searchKey();
+    const std::uint64_t startKey = searchKey(gameBoard);
     run("force\n");
     run("e2e4\n");
     settings.maxDepth = 5;
@@ -157,8 +157,8 @@ TEST_F(XboardTest, NewSetsUpTheStartWithTheEngineAsBlack) {
     settings.postEnabled = 0;
     const Reply reply = run("new\n");
     EXPECT_EQ(reply.code, -1);
-    EXPECT_EQ(searchKey(), startKey);
-    EXPECT_EQ(board.plyClock, 0);
+    EXPECT_EQ(searchKey(gameBoard), startKey);
+    EXPECT_EQ(gameBoard.plyClock, 0);
     EXPECT_EQ(settings.engineSide, Black);
     EXPECT_EQ(settings.maxDepth, 5);
     EXPECT_EQ(settings.timeLeft, 1234);
@@ -169,10 +169,10 @@ TEST_F(XboardTest, SetboardTakesThePositionAfterTheCommand) {
     const Reply reply = run("setboard 4k3/8/8/8/8/8/8/4K2R b K - 3 20\n");
     EXPECT_EQ(reply.out, "");
     EXPECT_EQ(game.positionPlayable, 1);
-    EXPECT_EQ(board.sideToMove, Black);
-    EXPECT_EQ(board.materialBalance, 500);
-    EXPECT_EQ(board.stateFlags, WhiteKingSide);
-    EXPECT_EQ(board.plyClock, 3 * 2048 + 39);
+    EXPECT_EQ(gameBoard.sideToMove, Black);
+    EXPECT_EQ(gameBoard.materialBalance, 500);
+    EXPECT_EQ(gameBoard.stateFlags, WhiteKingSide);
+    EXPECT_EQ(gameBoard.plyClock, 3 * 2048 + 39);
 }
 
 // Positions the engine cannot play: it says so, refuses moves and does not play until a good
@@ -196,12 +196,12 @@ TEST_F(XboardTest, SetboardWithAnUnplayablePosition) {
             EXPECT_EQ(refused.out, "tellusererror Illegal position\n");
             EXPECT_EQ(game.positionPlayable, 0);
 
-            const std::uint64_t key = searchKey();
+            const std::uint64_t key = searchKey(gameBoard);
             const Reply move = run("Ke2\n");
             EXPECT_EQ(move.code, -1);
             EXPECT_EQ(move.err, "Illegal move: Ke2\n\n");
             EXPECT_EQ(move.out, "UNKNOWN COMMAND: Ke2\n\n");
-            EXPECT_EQ(searchKey(), key);
+            EXPECT_EQ(searchKey(gameBoard), key);
 
             const Reply back = run(recovery);
             EXPECT_EQ(back.out, "");
@@ -217,8 +217,8 @@ TEST_F(XboardTest, ASetboardWithTrailingTextStillSetsUp) {
     const Reply reply = run("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1 and then some words\n");
     EXPECT_EQ(reply.out, "");
     EXPECT_EQ(game.positionPlayable, 1);
-    EXPECT_EQ(board.kingSquare[White], 4);
-    EXPECT_EQ(board.kingSquare[Black], 60);
+    EXPECT_EQ(gameBoard.kingSquare[White], 4);
+    EXPECT_EQ(gameBoard.kingSquare[Black], 60);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/settings.h"
 #include "protocol/xboard.h"
+#include "search/threads.h"
 #include "tests/search/search_helpers.h"
 #include "tests/support.h"
 
@@ -55,7 +56,7 @@ TEST_F(ThinkTest, NoLegalMoveMeansNothingToDo) {
     for (const char* fen : fens) {
         for (int pondering : {0, 1}) {
             setFen(fen);
-            const searchtest::Snapshot before = searchtest::takeSnapshot();
+            const searchtest::Snapshot before = searchtest::takeSnapshot(gameBoard);
             int result = 0;
             EXPECT_EQ(thinkOutput(pondering, result), "") << fen;
             EXPECT_EQ(result, -1) << fen;
@@ -72,7 +73,7 @@ TEST_F(ThinkTest, MateInOneIsPlayedAfterOneIteration) {
         R"(^ 1 31999 [ \d]{5}\d [ \d]{8}\d  h5f7 \n4\. \.\.\. h5f7\n\nkibitz W: 31999 Nodes: \d+ QNodes: \d+ Evals: \d+ cs: \d+ knps: \d+\n1-0 \{White mates\}\n$)");
     EXPECT_TRUE(std::regex_search(out, expected)) << out;
     EXPECT_EQ(result, BlackMated);
-    EXPECT_EQ(board.sideToMove, Black);
+    EXPECT_EQ(gameBoard.sideToMove, Black);
 }
 
 TEST_F(ThinkTest, WithoutPostOnlyTheMoveIsPrinted) {
@@ -94,9 +95,9 @@ TEST_F(ThinkTest, EveryIterationReportsAndTheStatisticsFollowTheMove) {
     const std::regex tail(R"(\n10\. \.\.\. ([a-h][1-8][a-h][1-8])\n\nkibitz W: (-?\d+) Nodes: (\d+) QNodes: (\d+) Evals: (\d+) cs: \d+ knps: \d+\n$)");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, tail)) << out;
-    EXPECT_EQ(std::stoi(m[2]), searchState.iterationScores[5]);
-    EXPECT_EQ(std::stoull(m[3]), searchState.nodeCount);
-    EXPECT_EQ(std::stoull(m[4]), searchState.quiescenceNodeCount);
+    EXPECT_EQ(std::stoi(m[2]), mainSearch().iterationScores[5]);
+    EXPECT_EQ(std::stoull(m[3]), mainSearch().nodeCount);
+    EXPECT_EQ(std::stoull(m[4]), mainSearch().quiescenceNodeCount);
     EXPECT_GT(std::stoull(m[5]), 0u);
     // The last iteration's line starts with the move that was played.
     std::smatch last;
@@ -108,7 +109,7 @@ TEST_F(ThinkTest, EveryIterationReportsAndTheStatisticsFollowTheMove) {
 TEST_F(ThinkTest, PonderingSearchesButPlaysNothing) {
     settings.maxDepth = 3;
     setFen("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
-    const searchtest::Snapshot before = searchtest::takeSnapshot();
+    const searchtest::Snapshot before = searchtest::takeSnapshot(gameBoard);
     int result = 0;
     const std::string out = thinkOutput(1, result);
     EXPECT_EQ(result, -1);
@@ -116,23 +117,25 @@ TEST_F(ThinkTest, PonderingSearchesButPlaysNothing) {
     EXPECT_EQ(out.find("..."), std::string::npos) << out;
     EXPECT_EQ(out.find("kibitz"), std::string::npos) << out;
     searchtest::expectUnchanged(before, "after pondering");
-    EXPECT_GT(searchState.softLimitMs, 99999999ULL * 10 / 32 - 1) << "pondering has an unbounded budget";
+    EXPECT_GT(mainSearch().softLimitMs, 99999999ULL * 10 / 32 - 1) << "pondering has an unbounded budget";
 }
 
 TEST_F(ThinkTest, DepthLimitBelowOnePlaysTheFirstLegalMove) {
     for (int depth : {0, -3}) {
         settings.maxDepth = depth;
         setFen(StartPositionFen);
-        generateMoves(0, White, 0);
-        const Move first = moveStack[0][0];
+        Move list[MaxMoves];
+        int count = 0;
+        generateMoves(gameBoard, 0, White, list, count);
+        const Move first = list[0];
         int result = 0;
         const std::string out = thinkOutput(0, result);
         const std::regex expected("1\\. \\.\\.\\. " + text(first) +
                                   "\n\nkibitz W: 0 Nodes: 0 QNodes: 0 Evals: 0 cs: \\d+ knps: 0\n");
         EXPECT_TRUE(std::regex_match(out, expected)) << depth << "\n" << out;
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(board.sideToMove, Black);
-        EXPECT_NE(board.kindBoards[Pawn] & squareBit[moveTo(first)], 0u);
+        EXPECT_EQ(gameBoard.sideToMove, Black);
+        EXPECT_NE(gameBoard.kindBoards[Pawn] & squareBit[moveTo(first)], 0u);
     }
 }
 
@@ -157,8 +160,8 @@ TEST_F(ThinkTest, AnEmptyOrOverdrawnClockStillPlaysAMove) {
         int result = 0;
         const std::string out = thinkOutput(0, result);
         ASSERT_TRUE(std::regex_match(out, std::regex(R"(1\. \.\.\. [a-h][1-8][a-h][1-8]\n)"))) << out;
-        EXPECT_EQ(board.sideToMove, Black) << clock;
-        EXPECT_LE(searchState.nodeCount, 65536u + 64 * 256) << "stopped at the first poll, " << clock;
+        EXPECT_EQ(gameBoard.sideToMove, Black) << clock;
+        EXPECT_LE(mainSearch().nodeCount, 65536u + 64 * 256) << "stopped at the first poll, " << clock;
     }
 }
 

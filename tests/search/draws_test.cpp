@@ -17,7 +17,7 @@ struct DrawCase {
     const char* fen;  // "" for the start position
     std::vector<std::string> moves;
     int tree;  // drawnInTree after the last move
-    int game;  // detectDraw(key, 2) after the last move
+    int game;  // detectDraw(gameBoard, key, 2) after the last move
 };
 
 const std::vector<DrawCase> drawCases = {
@@ -51,12 +51,12 @@ TEST(DrawRules, TreeAndGameOnTheSamePositions) {
         for (const std::string& m : c.moves) {
             const Move move = support::moveByText(m);
             ASSERT_NE(move, 0) << m;
-            makeMove(move, board.sideToMove);
-            board.sideToMove ^= 1;
-            board.keyHistory[plyIndexOf(board.plyClock)] = searchKey();
+            makeMove(gameBoard, move, gameBoard.sideToMove);
+            gameBoard.sideToMove ^= 1;
+            gameBoard.keyHistory[plyIndexOf(gameBoard.plyClock)] = searchKey(gameBoard);
         }
-        EXPECT_EQ(drawnInTree(searchKey()), c.tree);
-        EXPECT_EQ(detectDraw(searchKey(), 2), c.game);
+        EXPECT_EQ(drawnInTree(gameBoard, searchKey(gameBoard)), c.tree);
+        EXPECT_EQ(detectDraw(gameBoard, searchKey(gameBoard), 2), c.game);
     }
 }
 
@@ -70,24 +70,26 @@ TEST(DrawRules, VerdictAfterAPlainMoveMatchesMakingIt) {
         for (std::size_t i = 0; i + 1 < c.moves.size(); ++i) {
             const Move move = support::moveByText(c.moves[i]);
             ASSERT_NE(move, 0) << c.moves[i];
-            makeMove(move, board.sideToMove);
-            board.sideToMove ^= 1;
-            board.keyHistory[plyIndexOf(board.plyClock)] = searchKey();
+            makeMove(gameBoard, move, gameBoard.sideToMove);
+            gameBoard.sideToMove ^= 1;
+            gameBoard.keyHistory[plyIndexOf(gameBoard.plyClock)] = searchKey(gameBoard);
         }
-        const int side = board.sideToMove;
-        const Move last = support::moveByText(c.moves.back(), 1);
+        const int side = gameBoard.sideToMove;
+        const Move last = support::moveByText(c.moves.back());
         ASSERT_TRUE(plainMove(last));
-        EXPECT_EQ(drawnInTreeAfter(last, side), c.tree);
-        generateMoves(checkersOf(side), side, 1);
-        for (int i = 0; i < moveCount[1]; ++i) {
-            const Move move = moveStack[1][i];
+        EXPECT_EQ(drawnInTreeAfter(gameBoard, last, side), c.tree);
+        Move list[MaxMoves];
+        int count = 0;
+        generateMoves(gameBoard, checkersOf(gameBoard, side), side, list, count);
+        for (int i = 0; i < count; ++i) {
+            const Move move = list[i];
             if (!plainMove(move)) continue;
-            const int predicted = drawnInTreeAfter(move, side);
+            const int predicted = drawnInTreeAfter(gameBoard, move, side);
             PositionCopy before;
-            copyPosition(before);
-            makeMove(move, side);
-            EXPECT_EQ(predicted, drawnInTree(searchKeyFor(side ^ 1))) << support::text(move);
-            restorePosition(before);
+            copyPosition(gameBoard, before);
+            makeMove(gameBoard, move, side);
+            EXPECT_EQ(predicted, drawnInTree(gameBoard, searchKeyFor(gameBoard, side ^ 1))) << support::text(move);
+            restorePosition(gameBoard, before);
         }
     }
 }
@@ -95,13 +97,13 @@ TEST(DrawRules, VerdictAfterAPlainMoveMatchesMakingIt) {
 // The scan never reads below the start of the history, however large the fifty clock.
 TEST(DrawRules, RepetitionScanStopsAtTheStartOfTheHistory) {
     support::setUp("4k3/8/8/8/8/8/8/R3K3 w - - 90 1");
-    for (std::uint64_t& key : board.keyHistory) key = 0;
-    board.keyHistory[0] = searchKey();
-    EXPECT_EQ(repeated(searchKey(), 1), 0) << "index 0 is the position itself";
-    board.plyClock += 2 * PlyClockStep;
-    board.keyHistory[2] = searchKey();
-    EXPECT_EQ(repeated(searchKey(), 1), 1);
-    EXPECT_EQ(repeated(searchKey(), 2), 0);
+    for (std::uint64_t& key : gameBoard.keyHistory) key = 0;
+    gameBoard.keyHistory[0] = searchKey(gameBoard);
+    EXPECT_EQ(repeated(gameBoard, searchKey(gameBoard), 1), 0) << "index 0 is the position itself";
+    gameBoard.plyClock += 2 * PlyClockStep;
+    gameBoard.keyHistory[2] = searchKey(gameBoard);
+    EXPECT_EQ(repeated(gameBoard, searchKey(gameBoard), 1), 1);
+    EXPECT_EQ(repeated(gameBoard, searchKey(gameBoard), 2), 0);
 }
 
 }  // namespace

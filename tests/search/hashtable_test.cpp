@@ -11,6 +11,8 @@
 
 namespace {
 
+using searchtest::board;
+
 using searchtest::setFen;
 
 class HashTableTest : public testing::Test {
@@ -129,19 +131,19 @@ TEST_F(HashTableTest, BoundKeyTakesDepthAndSideThroughTheDepthKeys) {
         for (int side : {White, Black}) {
             const std::uint64_t expected = board.positionKey ^ zobristKeys[0x400 + board.stateFlags] ^
                                            zobristKeys[depthKeyIndex(side, depth)];
-            EXPECT_EQ(boundKey(side, depth), expected) << depth << " " << side;
+            EXPECT_EQ(boundKey(board, side, depth), expected) << depth << " " << side;
         }
     }
 }
 
 TEST_F(HashTableTest, AnotherDepthMissesBoundsButFindsTheMove) {
     setFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    storeLowerBound(boundKey(White, 4), 250);
-    storeMove(searchKeyFor(White), 0x4567);
-    EXPECT_EQ(probeBound(boundKey(White, 4), 0, 250), BoundCutBeta);
-    EXPECT_EQ(probeBound(boundKey(White, 5), 0, 250), BoundMiss);
-    EXPECT_EQ(probeBound(boundKey(Black, 4), 0, 250), BoundMiss);
-    EXPECT_EQ(probeMove(searchKeyFor(White)), 0x4567);
+    storeLowerBound(boundKey(board, White, 4), 250);
+    storeMove(searchKeyFor(board, White), 0x4567);
+    EXPECT_EQ(probeBound(boundKey(board, White, 4), 0, 250), BoundCutBeta);
+    EXPECT_EQ(probeBound(boundKey(board, White, 5), 0, 250), BoundMiss);
+    EXPECT_EQ(probeBound(boundKey(board, Black, 4), 0, 250), BoundMiss);
+    EXPECT_EQ(probeMove(searchKeyFor(board, White)), 0x4567);
 }
 
 TEST_F(HashTableTest, OtherSideCastlingOrEnPassantMissesBothTables) {
@@ -159,14 +161,14 @@ TEST_F(HashTableTest, OtherSideCastlingOrEnPassantMissesBothTables) {
         clearHashTables();
         setFen(c.stored);
         const int side = board.sideToMove;
-        storeLowerBound(boundKey(side, 3), -100);
-        storeMove(searchKeyFor(side), 0x777);
-        ASSERT_EQ(probeBound(boundKey(side, 3), -200, -100), BoundCutBeta);
+        storeLowerBound(boundKey(board, side, 3), -100);
+        storeMove(searchKeyFor(board, side), 0x777);
+        ASSERT_EQ(probeBound(boundKey(board, side, 3), -200, -100), BoundCutBeta);
 
         setFen(c.probed);
         const int probedSide = board.sideToMove;
-        EXPECT_EQ(probeBound(boundKey(probedSide, 3), -200, -100), BoundMiss) << c.probed;
-        EXPECT_EQ(probeMove(searchKeyFor(probedSide)), 0) << c.probed;
+        EXPECT_EQ(probeBound(boundKey(board, probedSide, 3), -200, -100), BoundMiss) << c.probed;
+        EXPECT_EQ(probeMove(searchKeyFor(board, probedSide)), 0) << c.probed;
     }
 }
 

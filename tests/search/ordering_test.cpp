@@ -9,6 +9,8 @@
 
 namespace {
 
+using boardtest::board;
+
 // The plain rule the search's selection must keep: the first place of the greatest key.
 int plainFirstGreatest(const std::vector<int>& keys, int from, int count) {
     int pick = from;

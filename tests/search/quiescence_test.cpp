@@ -9,6 +9,10 @@
 
 namespace {
 
+using searchtest::board;
+using searchtest::moveStack;
+using searchtest::searchState;
+
 using searchtest::legalMove;
 using searchtest::setFen;
 using searchtest::text;
@@ -20,7 +24,7 @@ protected:
     // A quiescence node for the side to move at the given ply, as the main search would call it.
     static int run(int alpha, int beta, int ply = 1) {
         const int side = board.sideToMove;
-        return quiescenceSearch(checkersOf(side), side, ply, alpha, beta);
+        return quiescenceSearch(searchState, checkersOf(board, side), side, ply, alpha, beta);
     }
 };
 
@@ -38,9 +42,9 @@ TEST_F(QuiescenceTest, LazyMarginDecidesWhetherToEvaluate) {
     };
     for (const Case& c : cases) {
         setFen("4k3/8/8/8/8/8/8/Q3K3 w - - 0 1");
-        evalCount = 0;
+        searchState.eval.evalCount = 0;
         EXPECT_EQ(run(c.alpha, c.beta), c.expected) << c.beta;
-        EXPECT_EQ(evalCount, c.evaluations) << c.beta;
+        EXPECT_EQ(searchState.eval.evalCount, c.evaluations) << c.beta;
     }
 }
 
@@ -54,11 +58,11 @@ TEST_F(QuiescenceTest, HopelessNodeReturnsItsStaticScoreBelowAlpha) {
     const Case cases[] = {{-750, 1}, {-751, 2}};
     for (const Case& c : cases) {
         setFen("4k3/q7/8/8/8/8/8/4K3 w - - 0 1");
-        const int expected = staticScore(White);
+        const int expected = staticScore(searchState, White);
         ASSERT_LT(expected, c.alpha);
-        evalCount = 0;
+        searchState.eval.evalCount = 0;
         EXPECT_EQ(run(c.alpha, c.alpha + 100), expected) << c.alpha;
-        EXPECT_EQ(evalCount, c.evaluations) << c.alpha;
+        EXPECT_EQ(searchState.eval.evalCount, c.evaluations) << c.alpha;
     }
 }
 
@@ -71,7 +75,7 @@ TEST_F(QuiescenceTest, InCheckMateOrStaticScore) {
     // In check with evasions that all fail low: the static score, neither alpha nor -32000. The
     // children at ply 63 return raw static scores, far below this window.
     setFen("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
-    const int expected = staticScore(White);
+    const int expected = staticScore(searchState, White);
     EXPECT_EQ(run(5000, 5001, 62), expected);
     // Deeper children fail high against their own window and so score exactly alpha here.
     EXPECT_EQ(run(5000, 5001, 1), 5000);
@@ -106,10 +110,10 @@ TEST_F(QuiescenceTest, WinningCaptureIsFound) {
     setFen("4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1");
     const Move capture = legalMove("d1d5");
     ASSERT_NE(capture, 0);
-    const MoveUndo saved = savedState();
-    makeMove(capture, White);
-    const int afterCapture = staticScore(White);
-    takeBack(capture, White, saved);
+    const MoveUndo saved = savedState(board);
+    makeMove(board, capture, White);
+    const int afterCapture = staticScore(searchState, White);
+    takeBack(board, capture, White, saved);
 
     EXPECT_EQ(run(-32000, 32000), afterCapture);
 }
@@ -118,21 +122,22 @@ TEST_F(QuiescenceTest, CapturesAreTriedByVictimWithTiesInListOrder) {
     // Generated: a2xb3 (pawn), b4xa5 (queen), Qd1xb3 (pawn), Qd1xd7 (queen). With a window nothing
     // can fail high in, every move is selected, and the row ends up in the order tried.
     setFen("4k3/3q4/8/q7/1P6/1p6/P7/3QK3 w - - 0 1");
+    for (Move& m : moveStack[1]) m = 0;
     run(-32000, 32000);
     const char* expected[] = {"b4a5", "d1d7", "d1b3", "a2b3"};
-    ASSERT_EQ(moveCount[1], 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(text(moveStack[1][i]), expected[i]) << i;
+    EXPECT_EQ(moveStack[1][4], 0) << "four captures, no more";
 }
 
 TEST_F(QuiescenceTest, PlySixtyThreeReturnsTheStaticScoreAtOnce) {
     setFen("4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1");
-    const int expected = staticScore(White);
-    moveCount[63] = 77;  // a generator call would overwrite it
-    evalCount = 0;
-    EXPECT_EQ(quiescenceSearch(0, White, 63, -32000, 32000), expected);
-    EXPECT_EQ(moveCount[63], 77);
+    const int expected = staticScore(searchState, White);
+    moveStack[63][0] = 77;  // a generator call would overwrite it with the capture d1d5
+    searchState.eval.evalCount = 0;
+    EXPECT_EQ(quiescenceSearch(searchState, 0, White, 63, -32000, 32000), expected);
+    EXPECT_EQ(moveStack[63][0], 77);
     EXPECT_EQ(searchState.quiescenceNodeCount, 0u);
-    EXPECT_EQ(evalCount, 1u);
+    EXPECT_EQ(searchState.eval.evalCount, 1u);
 }
 
 }  // namespace

@@ -10,20 +10,29 @@
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "game/gameboard.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 #include "moves/setup.h"
 #include "search/hashtable.h"
 #include "search/quiescence.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "tests/support.h"
 
 namespace searchtest {
 
+// The record the tests search with, and the position it searches.
+inline SearchState& searchState = mainSearch();
+inline BoardState& board = mainSearch().board;
+// The record's move lists, and counts for the lists a test generates into them itself.
+inline Move (&moveStack)[MaxPly][MaxMoves] = mainSearch().moveStack;
+inline int moveCount[MaxPly];
+
 // Fresh tables and counters, no input polling, so that a test sees only its own work.
 inline void freshState() {
     clearHashTables();
-    clearSearchMemory();
+    clearSearchMemory(searchState.memory);
     searchState.nodeCount = 0;
     searchState.quiescenceNodeCount = 0;
     searchState.searchStopped = 0;
@@ -33,42 +42,50 @@ inline void freshState() {
     searchState.softLimitMs = ~std::uint64_t{0};
     searchState.hardLimitMs = ~std::uint64_t{0};
     searchState.nodeLimit = ~std::uint64_t{0};
+    searchState.pollMask = 0xFFFF;
     searchState.stopPoll = nullptr;
 }
 
-inline void setFen(const char* fen) { support::setUp(fen); }
+// Sets up a game from FEN and hands its position to the search.
+inline void setFen(const char* fen) {
+    support::setUp(fen);
+    board = gameBoard;
+}
 
-inline Move legalMove(const char* text, int ply = 0) { return support::moveByText(text, ply); }
+inline Move legalMove(const char* text) { return support::moveByText(text); }
 
 using support::text;
 
-// Everything of the position record the search must restore, and the history up to the game ply.
+// Everything of a position record the search must restore, and the history up to the game ply.
 struct Snapshot {
+    const BoardState* of;
     BoardState state;
     int historyEnd;
 };
 
-inline Snapshot takeSnapshot() {
+inline Snapshot takeSnapshot(const BoardState& position) {
     Snapshot s;
-    std::memcpy(&s.state, &board, sizeof board);
-    s.historyEnd = plyIndexOf(board.plyClock);
+    s.of = &position;
+    std::memcpy(&s.state, &position, sizeof position);
+    s.historyEnd = plyIndexOf(position.plyClock);
     return s;
 }
 
 inline void expectUnchanged(const Snapshot& s, const std::string& where) {
     const BoardState& b = s.state;
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], b.kindBoards[k]) << where << " kind " << k;
-    EXPECT_EQ(board.sideBoards[White], b.sideBoards[White]) << where;
-    EXPECT_EQ(board.sideBoards[Black], b.sideBoards[Black]) << where;
-    EXPECT_EQ(board.kingSquare[White], b.kingSquare[White]) << where;
-    EXPECT_EQ(board.kingSquare[Black], b.kingSquare[Black]) << where;
-    EXPECT_EQ(board.sideToMove, b.sideToMove) << where;
-    EXPECT_EQ(board.stateFlags, b.stateFlags) << where;
-    EXPECT_EQ(board.plyClock, b.plyClock) << where;
-    EXPECT_EQ(board.positionKey, b.positionKey) << where;
-    EXPECT_EQ(board.materialBalance, b.materialBalance) << where;
+    const BoardState& now = *s.of;
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(now.kindBoards[k], b.kindBoards[k]) << where << " kind " << k;
+    EXPECT_EQ(now.sideBoards[White], b.sideBoards[White]) << where;
+    EXPECT_EQ(now.sideBoards[Black], b.sideBoards[Black]) << where;
+    EXPECT_EQ(now.kingSquare[White], b.kingSquare[White]) << where;
+    EXPECT_EQ(now.kingSquare[Black], b.kingSquare[Black]) << where;
+    EXPECT_EQ(now.sideToMove, b.sideToMove) << where;
+    EXPECT_EQ(now.stateFlags, b.stateFlags) << where;
+    EXPECT_EQ(now.plyClock, b.plyClock) << where;
+    EXPECT_EQ(now.positionKey, b.positionKey) << where;
+    EXPECT_EQ(now.materialBalance, b.materialBalance) << where;
     for (int i = 0; i <= s.historyEnd; ++i) {
-        ASSERT_EQ(board.keyHistory[i], b.keyHistory[i]) << where << " history " << i;
+        ASSERT_EQ(now.keyHistory[i], b.keyHistory[i]) << where << " history " << i;
     }
 }
 

@@ -15,6 +15,11 @@
 
 namespace {
 
+using searchtest::board;
+using searchtest::moveCount;
+using searchtest::moveStack;
+using searchtest::searchState;
+
 using searchtest::legalMove;
 using searchtest::setFen;
 using searchtest::storedBound;
@@ -27,19 +32,19 @@ protected:
     // One node for the side to move, with its true check set.
     static int node(int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
         const int side = board.sideToMove;
-        return search(checkersOf(side), side, depth, ply, alpha, beta, pvNode, nullAllowed);
+        return search(searchState, checkersOf(board, side), side, depth, ply, alpha, beta, pvNode, nullAllowed);
     }
 
     // Makes a move of the side to move, calls f, and takes the move back as the search does.
     template <class F>
     static void withMove(Move move, F f) {
         const int side = board.sideToMove;
-        const MoveUndo saved = savedState();
-        makeMove(move, side);
+        const MoveUndo saved = savedState(board);
+        makeMove(board, move, side);
         board.sideToMove = side ^ 1;
         f();
         board.sideToMove = side;
-        takeBack(move, side, saved);
+        takeBack(board, move, side, saved);
     }
 
     static void playGame(const char* moves) {
@@ -54,6 +59,7 @@ protected:
             ASSERT_EQ(playGameMove(m), 0) << move;
             start = end + 1;
         }
+        board = gameBoard;
     }
 };
 
@@ -70,7 +76,7 @@ TEST_F(SearchTest, MateInOneScoresAtOnceWithAOneMoveLine) {
     for (const Case& c : cases) {
         searchtest::freshState();
         setFen(c.fen);
-        EXPECT_EQ(searchToDepth(6), 31999) << c.fen;
+        EXPECT_EQ(searchToDepth(searchState, 6), 31999) << c.fen;
         EXPECT_EQ(searchState.iterationDepth, 1) << "the deepening ends with the first iteration";
         EXPECT_EQ(searchState.pvLength[0], 1) << c.fen;
         EXPECT_EQ(text(searchState.pvTable[0][0]), c.mate) << c.fen;
@@ -79,12 +85,12 @@ TEST_F(SearchTest, MateInOneScoresAtOnceWithAOneMoveLine) {
 
 TEST_F(SearchTest, MatingTableMoveEndsThePrincipalNodeAtOnce) {
     setFen("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
-    storeMove(searchKeyFor(White), legalMove("h5f7"));
-    moveCount[1] = 0;
+    storeMove(searchKeyFor(board, White), legalMove("h5f7"));
+    moveStack[1][0] = 0;  // generating Black's replies would write one here
     EXPECT_EQ(node(1, 1, -32000, 32000, 1, 0), 31999 - 1);
     EXPECT_EQ(searchState.nodeCount, 2u) << "this node and the mated child, nothing else";
-    EXPECT_EQ(moveCount[1], 0) << "no list was generated";
-    EXPECT_FALSE(storedBound(boundKey(White, 1)).present);
+    EXPECT_EQ(moveStack[1][0], 0) << "no list was generated";
+    EXPECT_FALSE(storedBound(boundKey(board, White, 1)).present);
     EXPECT_EQ(searchState.pvLength[1], 2);
     EXPECT_EQ(text(searchState.pvTable[1][1]), "h5f7");
 }
@@ -94,7 +100,8 @@ TEST_F(SearchTest, RootFirstMoveFlagsAScoreDrop) {
     const char* fen = "4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1";
     setFen(fen);
     int first = 0;
-    withMove(legalMove("d1d5"), [&] { first = -search(checkersOf(Black), Black, 1, 1, -32000, 32000, 1, 1); });
+    withMove(legalMove("d1d5"),
+             [&] { first = -search(searchState, checkersOf(board, Black), Black, 1, 1, -32000, 32000, 1, 1); });
 
     struct Case {
         int previousAbove;  // previous iteration's score minus the first move's
@@ -119,15 +126,17 @@ TEST_F(SearchTest, LaterRootMoveNearThePreviousScoreClearsTheDrop) {
     setFen(fen);
     int blunder = 0;
     int best = 0;
-    withMove(legalMove("d1d4"), [&] { blunder = -search(checkersOf(Black), Black, 1, 1, -32000, 32000, 1, 1); });
+    withMove(legalMove("d1d4"),
+             [&] { blunder = -search(searchState, checkersOf(board, Black), Black, 1, 1, -32000, 32000, 1, 1); });
     searchtest::freshState();
-    withMove(legalMove("d1d5"), [&] { best = -search(checkersOf(Black), Black, 1, 1, -32000, 32000, 1, 1); });
+    withMove(legalMove("d1d5"),
+             [&] { best = -search(searchState, checkersOf(board, Black), Black, 1, 1, -32000, 32000, 1, 1); });
     ASSERT_LT(blunder, best - 60);
 
     for (int above : {19, 20}) {
         searchtest::freshState();
         setFen(fen);
-        storeMove(searchKeyFor(White), legalMove("d1d4"));
+        storeMove(searchKeyFor(board, White), legalMove("d1d4"));
         searchState.iterationDepth = 2;
         searchState.iterationScores[1] = best + above;
         ASSERT_EQ(node(2, 0, -32000, 32000, 1, 0), best);
@@ -177,7 +186,7 @@ TEST_F(SearchTest, AnEarlierOccurrenceDrawsInsideTheTree) {
 
     // At the root the draw tests are skipped: the root searches its moves.
     searchState.nodeCount = 0;
-    EXPECT_EQ(searchToDepth(2), node(2, 0, -32000, 32000, 1, 0));
+    EXPECT_EQ(searchToDepth(searchState, 2), node(2, 0, -32000, 32000, 1, 0));
     EXPECT_GT(searchState.nodeCount, 1u);
 }
 
@@ -257,12 +266,12 @@ TEST_F(SearchTest, NullMoveOnlyWhereAllowed) {
     for (const Case& c : cases) {
         searchtest::freshState();
         setFen(c.fen);
-        const std::uint64_t bkey = boundKey(White, c.depth);
+        const std::uint64_t bkey = boundKey(board, White, c.depth);
         if (c.upperBoundAboveAlpha) storeUpperBound(bkey, 5000);
-        const int expectedNullScore = staticScore(White);  // Black has no capture after the pass
+        const int expectedNullScore = staticScore(searchState, White);  // Black has no capture after the pass
 
         EXPECT_EQ(node(c.depth, 1, -1000, -999, c.pvNode, c.nullAllowed), -999) << c.why;
-        const bool movesSearched = probeMove(searchKeyFor(White)) != 0;
+        const bool movesSearched = probeMove(searchKeyFor(board, White)) != 0;
         EXPECT_EQ(movesSearched, !c.expectNull) << c.why;
         if (c.expectNull) {
             // The bound stored is the null-move score itself, not beta.
@@ -277,31 +286,31 @@ TEST_F(SearchTest, MoveCutOffStoresTheMoveScore) {
     setFen("4k3/pppp4/8/8/8/8/PPPP4/3QK3 w - - 0 1");
     // No capture, no killer, no history: the first generated move is tried first.
     const Move first = [] {
-        generateMoves(0, White, 1);
+        generateMoves(board, 0, White, moveStack[1], moveCount[1]);
         return moveStack[1][0];
     }();
     int expected = 0;
-    withMove(first, [&] { expected = -staticScore(Black); });
+    withMove(first, [&] { expected = -staticScore(searchState, Black); });
 
     EXPECT_EQ(node(1, 1, -1000, -999, 0, 1), -999);
-    const searchtest::StoredBound bound = storedBound(boundKey(White, 1));
+    const searchtest::StoredBound bound = storedBound(boundKey(board, White, 1));
     EXPECT_TRUE(bound.present && !bound.upper);
     EXPECT_EQ(bound.score, expected);
-    EXPECT_EQ(probeMove(searchKeyFor(White)), first);
+    EXPECT_EQ(probeMove(searchKeyFor(board, White)), first);
 }
 
 TEST_F(SearchTest, PrincipalNodeStoresAlphaOnlyWhenNeverRaised) {
     setFen("4k3/pppp4/8/8/8/8/PPPP4/3QK3 w - - 0 1");
     EXPECT_EQ(node(1, 1, 5000, 6000, 1, 0), 5000);
-    searchtest::StoredBound bound = storedBound(boundKey(White, 1));
+    searchtest::StoredBound bound = storedBound(boundKey(board, White, 1));
     EXPECT_TRUE(bound.present && bound.upper);
     EXPECT_EQ(bound.score, 5000);
 
     searchtest::freshState();
     const int score = node(1, 1, -6000, 6000, 1, 0);
     EXPECT_GT(score, -6000);
-    EXPECT_FALSE(storedBound(boundKey(White, 1)).present);
-    EXPECT_NE(probeMove(searchKeyFor(White)), 0);
+    EXPECT_FALSE(storedBound(boundKey(board, White, 1)).present);
+    EXPECT_NE(probeMove(searchKeyFor(board, White)), 0);
 }
 
 TEST_F(SearchTest, OnlyQuietCutOffsTeachKillersAndHistory) {
@@ -319,27 +328,27 @@ TEST_F(SearchTest, OnlyQuietCutOffsTeachKillersAndHistory) {
     for (const Case& c : cases) {
         searchtest::freshState();
         setFen(c.fen);
-        generateMoves(0, White, 1);
+        generateMoves(board, 0, White, moveStack[1], moveCount[1]);
         const Move first = moveStack[1][0];
         if (c.quiet) {
             EXPECT_EQ(moveCaptured(first), NoPiece) << c.fen;
         }
 
         EXPECT_EQ(node(1, 1, 0, 1, 0, 0), 1) << c.fen;
-        EXPECT_EQ(probeMove(searchKeyFor(White)), c.quiet ? first : legalMove("d1d5")) << c.fen;
+        EXPECT_EQ(probeMove(searchKeyFor(board, White)), c.quiet ? first : legalMove("d1d5")) << c.fen;
         long historyTotal = 0;
-        for (int h : searchState.historyCounts) historyTotal += h;
+        for (int h : searchState.memory.historyCounts) historyTotal += h;
         if (c.quiet) {
-            EXPECT_EQ(searchState.killerMoves[1], first) << c.fen;
-            EXPECT_EQ(searchState.historyCounts[historyIndex(first)], 1) << c.fen;
+            EXPECT_EQ(searchState.memory.killerMoves[1], first) << c.fen;
+            EXPECT_EQ(searchState.memory.historyCounts[historyIndex(first)], 1) << c.fen;
             EXPECT_EQ(historyTotal, 1) << c.fen;
         } else {
-            EXPECT_EQ(searchState.killerMoves[1], 0) << c.fen;
+            EXPECT_EQ(searchState.memory.killerMoves[1], 0) << c.fen;
             EXPECT_EQ(historyTotal, 0) << c.fen;
         }
         for (int ply = 0; ply < 128; ++ply) {
             if (ply != 1) {
-                EXPECT_EQ(searchState.killerMoves[ply], 0) << ply;
+                EXPECT_EQ(searchState.memory.killerMoves[ply], 0) << ply;
             }
         }
     }
@@ -368,7 +377,7 @@ TEST_F(SearchTest, CheckAndSingleReplyExtendOnePlyTogether) {
         node(depth, 1, 5000, 5001, 0, 0);  // every move fails low, so every move is searched
         for (int childDepth = depth - 1; childDepth <= depth + 1; ++childDepth) {
             bool stored = false;
-            withMove(move, [&] { stored = storedBound(boundKey(Black, childDepth)).present; });
+            withMove(move, [&] { stored = storedBound(boundKey(board, Black, childDepth)).present; });
             EXPECT_EQ(stored, childDepth == depth - 1 + c.extension) << c.why << " depth " << childDepth;
         }
     }
@@ -376,9 +385,9 @@ TEST_F(SearchTest, CheckAndSingleReplyExtendOnePlyTogether) {
 
 TEST_F(SearchTest, PlySixtyThreeIsNotCounted) {
     setFen("4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1");
-    const int expected = staticScore(White);
+    const int expected = staticScore(searchState, White);
     searchState.pvLength[63] = 0;
-    EXPECT_EQ(search(0, White, 5, 63, -32000, 32000, 1, 0), expected);
+    EXPECT_EQ(search(searchState, 0, White, 5, 63, -32000, 32000, 1, 0), expected);
     EXPECT_EQ(searchState.nodeCount, 0u);
     EXPECT_EQ(searchState.pvLength[63], 63);
 }
@@ -434,7 +443,7 @@ TEST_F(SearchTest, ExpiredLimitStopsAtTheFirstPollNotBefore) {
     searchtest::freshState();
     searchState.softLimitMs = searchState.hardLimitMs = 0;
     searchState.searchStartMs = currentTimeMs() - 1000;
-    const searchtest::Snapshot before = searchtest::takeSnapshot();
+    const searchtest::Snapshot before = searchtest::takeSnapshot(board);
     node(9, 0, -32000, 32000, 1, 0);
     EXPECT_EQ(searchState.searchStopped, 1);
     EXPECT_GE(searchState.nodeCount, 65536u);
@@ -471,15 +480,15 @@ TEST_F(SearchTest, CollidingTableMovesNeverReachTheBoard) {
         setFen(fen);
         const bool legal = [&] {
             const int side = board.sideToMove;
-            generateMoves(checkersOf(side), side, 0);
+            generateMoves(board, checkersOf(board, side), side, moveStack[0], moveCount[0]);
             for (int i = 0; i < moveCount[0]; ++i) {
                 if (moveStack[0][i] == m) return true;
             }
             return false;
         }();
         if (legal) continue;  // only wrong words are of interest here
-        storeMove(searchKeyFor(White), m);
-        const searchtest::Snapshot before = searchtest::takeSnapshot();
+        storeMove(searchKeyFor(board, White), m);
+        const searchtest::Snapshot before = searchtest::takeSnapshot(board);
         EXPECT_EQ(node(3, 0, -32000, 32000, 1, 0), clean) << std::hex << m;
         EXPECT_EQ(searchState.nodeCount, cleanNodes) << std::hex << m;
         EXPECT_EQ(searchState.quiescenceNodeCount, cleanQuiescence) << std::hex << m;
@@ -508,19 +517,19 @@ TEST_F(SearchTest, TableMoveTestAcceptsExactlyTheLegalMoves) {
         std::vector<Move> seen;
         for (int step = 0; step < 60; ++step) {
             const int side = board.sideToMove;
-            const Bitboard checkers = checkersOf(side);
-            generateMoves(checkers, side, 0);
+            const Bitboard checkers = checkersOf(board, side);
+            generateMoves(board, checkers, side, moveStack[0], moveCount[0]);
             const int count = moveCount[0];
             if (count == 0) break;
             std::vector<Move> legal(moveStack[0], moveStack[0] + count);
             seen.insert(seen.end(), legal.begin(), legal.end());
             for (Move m : seen) {
-                bool accepted = tableMoveFits(m, side, checkers) != 0;
+                bool accepted = tableMoveFits(board, m, side, checkers) != 0;
                 if (accepted) {
-                    const MoveUndo saved = savedState();
-                    makeMove(m, side);
-                    accepted = !isAttacked(board.kingSquare[side], side);
-                    takeBack(m, side, saved);
+                    const MoveUndo saved = savedState(board);
+                    makeMove(board, m, side);
+                    accepted = !isAttacked(board, board.kingSquare[side], side);
+                    takeBack(board, m, side, saved);
                 }
                 bool isLegal = false;
                 for (Move l : legal) isLegal = isLegal || l == m;
@@ -528,6 +537,7 @@ TEST_F(SearchTest, TableMoveTestAcceptsExactlyTheLegalMoves) {
             }
             ++positions;
             if (playGameMove(legal[next() % legal.size()]) != 0) break;
+            board = gameBoard;
         }
     }
     EXPECT_GT(positions, 200);
@@ -545,7 +555,7 @@ TEST_F(SearchTest, SearchFromAFreshStateRepeatsExactly) {
     const auto searchFresh = [](const char* fen) {
         searchtest::freshState();
         setFen(fen);
-        Result r{searchToDepth(6), searchState.nodeCount, searchState.quiescenceNodeCount, {}};
+        Result r{searchToDepth(searchState, 6), searchState.nodeCount, searchState.quiescenceNodeCount, {}};
         r.line.assign(searchState.pvTable[0], searchState.pvTable[0] + searchState.pvLength[0]);
         return r;
     };
@@ -560,8 +570,8 @@ TEST_F(SearchTest, SearchFromAFreshStateRepeatsExactly) {
 
     // Without the clearing, the same search runs differently.
     setFen(fen);
-    clearSearchMemory();
-    searchToDepth(6);
+    clearSearchMemory(searchState.memory);
+    searchToDepth(searchState, 6);
     EXPECT_NE(searchState.nodeCount, first.nodes);
 }
 
@@ -576,18 +586,18 @@ bool principalVariationIsLegal() {
     bool legal = true;
     for (int i = 0; i < searchState.pvLength[0] && legal; ++i) {
         const int side = board.sideToMove;
-        generateMoves(checkersOf(side), side, i);
+        generateMoves(board, checkersOf(board, side), side, moveStack[i], moveCount[i]);
         legal = false;
         for (int j = 0; j < moveCount[i]; ++j) legal = legal || moveStack[i][j] == searchState.pvTable[0][i];
         if (!legal) break;
-        undo[made++] = {searchState.pvTable[0][i], savedState()};
-        makeMove(searchState.pvTable[0][i], side);
+        undo[made++] = {searchState.pvTable[0][i], savedState(board)};
+        makeMove(board, searchState.pvTable[0][i], side);
         board.sideToMove = side ^ 1;
     }
     while (made > 0) {
         const Undo& u = undo[--made];
         board.sideToMove ^= 1;
-        takeBack(u.move, board.sideToMove, u.saved);
+        takeBack(board, u.move, board.sideToMove, u.saved);
     }
     return legal;
 }
@@ -602,10 +612,10 @@ TEST_F(SearchTest, PositionIsRestoredAfterEverySearchOfALongGame) {
         searchtest::freshState();
         setFen(start);
         for (int ply = 0; ply < 40; ++ply) {
-            const searchtest::Snapshot before = searchtest::takeSnapshot();
-            searchToDepth(4);
+            const searchtest::Snapshot before = searchtest::takeSnapshot(board);
+            searchToDepth(searchState, 4);
             searchtest::expectUnchanged(before, std::string(start) + " ply " + std::to_string(ply));
-            EXPECT_EQ(searchKey(), before.state.keyHistory[before.historyEnd]) << "the key is the recorded one";
+            EXPECT_EQ(searchKey(board), before.state.keyHistory[before.historyEnd]) << "the key is the recorded one";
             if (HasFailure()) return;
             ASSERT_GT(searchState.pvLength[0], 0);
             EXPECT_TRUE(principalVariationIsLegal()) << start << " ply " << ply;

@@ -3,6 +3,8 @@
 // without reaching outside the book's tables, and the book they give must stay consistent while a
 // game follows it: every live game has played exactly the moves of the game so far and has a next
 // move, and the counts match the games' sides. A broken rule aborts, which the fuzzer reports.
+#include "game/book.h"
+
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,12 +15,16 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "game/game.h"
+#include "game/gameboard.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
-#include "game/book.h"
-#include "game/game.h"
+#include "tools/fuzz/checks.h"
 
 namespace {
+
+using fuzzcheck::moveCount;
+using fuzzcheck::moveStack;
 
 char bookPath[] = "/tmp/kestrove-fuzz-book-XXXXXX";
 
@@ -52,8 +58,9 @@ void checkLiveGames(const Move* played, int plies) {
 }
 
 int isLegal(Move move) {
-    const int side = board.sideToMove;
-    generateMoves(attackersOf(board.kingSquare[side], side), side, 0);
+    const int side = gameBoard.sideToMove;
+    generateMoves(gameBoard, attackersOf(gameBoard, gameBoard.kingSquare[side], side), side, moveStack[0],
+                  moveCount[0]);
     for (int i = 0; i < moveCount[0]; ++i) {
         if (moveStack[0][i] == move) return 1;
     }
@@ -84,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkCounts();
     require(book.bookInUse == (book.bookGameCount[White] + book.bookGameCount[Black] > 0 ? 1 : 0), "in use when games were read");
     require(game.length == recorded, "loading leaves the game record alone");
-    require(plyIndexOf(board.plyClock) == 0 && board.sideToMove == White, "start position after loading");
+    require(plyIndexOf(gameBoard.plyClock) == 0 && gameBoard.sideToMove == White, "start position after loading");
     checkLiveGames(nullptr, 0);
 
     // Follow the book for both sides: the choice for the side to move while it has games, else
@@ -93,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Move played[BookPlies + 1] = {};
     for (int ply = 0; book.bookInUse && ply <= BookPlies; ++ply) {
         if (book.bookGameCount[White] + book.bookGameCount[Black] == 0) break;
-        const int side = board.sideToMove;
+        const int side = gameBoard.sideToMove;
         Move move = 0;
         if (book.bookGameCount[side] > 0) {
             move = chooseBookMove();

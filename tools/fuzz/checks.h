@@ -10,11 +10,16 @@
 
 #include "board/position.h"
 #include "board/tables.h"
+#include "game/gameboard.h"
 #include "moves/attacks.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 
 namespace fuzzcheck {
+
+// The lists the checks generate into, one per ply.
+inline Move moveStack[MaxPly][MaxMoves];
+inline int moveCount[MaxPly];
 
 inline void require(bool holds, const char* rule) {
     if (!holds) {
@@ -26,27 +31,28 @@ inline void require(bool holds, const char* rule) {
 // The bitboards, key and material agree with each other and with a recount from the squares.
 inline void boardConsistent() {
     Bitboard all = 0;
-    for (const Bitboard kind : board.kindBoards) {
+    for (const Bitboard kind : gameBoard.kindBoards) {
         require((all & kind) == 0, "kind boards are disjoint");
         all |= kind;
     }
-    require((board.sideBoards[White] & board.sideBoards[Black]) == 0, "side boards are disjoint");
-    require(all == (board.sideBoards[White] | board.sideBoards[Black]), "kinds and sides cover the same squares");
+    require((gameBoard.sideBoards[White] & gameBoard.sideBoards[Black]) == 0, "side boards are disjoint");
+    require(all == (gameBoard.sideBoards[White] | gameBoard.sideBoards[Black]),
+            "kinds and sides cover the same squares");
     std::uint64_t key = 0;
     int material = 0;
     for (Square s = 0; s < 64; ++s) {
         for (int side = White; side <= Black; ++side) {
-            if ((board.sideBoards[side] & squareBit[s]) == 0) continue;
+            if ((gameBoard.sideBoards[side] & squareBit[s]) == 0) continue;
             for (int k = 0; k < 8; ++k) {
-                if ((board.kindBoards[k] & squareBit[s]) == 0) continue;
+                if ((gameBoard.kindBoards[k] & squareBit[s]) == 0) continue;
                 key ^= zobristKeys[pieceKeyIndex(side, k, s)];
                 if (k != King) material += side == White ? pieceValue[k] : -pieceValue[k];
             }
         }
     }
-    require(key == board.positionKey, "the position key is the placement's");
-    require(material == board.materialBalance, "the material balance is the placement's");
-    require(board.plyClock >= 0, "the ply clock is not negative");
+    require(key == gameBoard.positionKey, "the position key is the placement's");
+    require(material == gameBoard.materialBalance, "the material balance is the placement's");
+    require(gameBoard.plyClock >= 0, "the ply clock is not negative");
 }
 
 inline bool sameState(const BoardState& a, const BoardState& b) {
@@ -60,11 +66,11 @@ inline bool sameState(const BoardState& a, const BoardState& b) {
 // Every generated move of the side to move, all of them and the tactical ones, keeps its own king
 // safe and is taken back exactly. Leaves the list of all moves in row 0.
 inline void movesSound() {
-    const int side = board.sideToMove;
-    const Bitboard checkers = checkersOf(side);
-    const BoardState before = board;
-    generateCaptures(checkers, side, 1);
-    generateMoves(checkers, side, 0);
+    const int side = gameBoard.sideToMove;
+    const Bitboard checkers = checkersOf(gameBoard, side);
+    const BoardState before = gameBoard;
+    generateCaptures(gameBoard, checkers, side, moveStack[1], moveCount[1]);
+    generateMoves(gameBoard, checkers, side, moveStack[0], moveCount[0]);
     require(moveCount[0] <= MaxMoves && moveCount[1] <= moveCount[0], "the tactical moves are among all moves");
     for (int i = 0; i < moveCount[1]; ++i) {
         bool listed = false;
@@ -73,11 +79,11 @@ inline void movesSound() {
     }
     for (int i = 0; i < moveCount[0]; ++i) {
         const Move m = moveStack[0][i];
-        const MoveUndo saved = savedState();
-        makeMove(m, side);
-        require(!isAttacked(board.kingSquare[side], side), "a generated move leaves its own king safe");
-        takeBack(m, side, saved);
-        require(sameState(board, before), "a move is taken back exactly");
+        const MoveUndo saved = savedState(gameBoard);
+        makeMove(gameBoard, m, side);
+        require(!isAttacked(gameBoard, gameBoard.kingSquare[side], side), "a generated move leaves its own king safe");
+        takeBack(gameBoard, m, side, saved);
+        require(sameState(gameBoard, before), "a move is taken back exactly");
     }
 }
 

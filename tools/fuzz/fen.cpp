@@ -8,7 +8,11 @@
 
 #include "board/tables.h"
 #include "game/game.h"
+#include "game/gameboard.h"
 #include "tools/fuzz/checks.h"
+
+using fuzzcheck::moveCount;
+using fuzzcheck::moveStack;
 
 using fuzzcheck::require;
 
@@ -27,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int playable = setUpGame(text);
     fuzzcheck::boardConsistent();
     if (!playable) return 0;
-    require(board.keyHistory[plyIndexOf(board.plyClock)] == searchKey(), "the set-up position is recorded");
-    const BoardState setUp = board;
+    require(gameBoard.keyHistory[plyIndexOf(gameBoard.plyClock)] == searchKey(gameBoard),
+            "the set-up position is recorded");
+    const BoardState setUp = gameBoard;
 
     fuzzcheck::Chooser chooser{size};
     for (std::size_t i = 0; i < length; ++i) chooser.state = chooser.state * 31 + static_cast<unsigned char>(text[i]);
@@ -42,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int i = 0; i < played; ++i) require(takeBackGameMove() == 1, "every game move can be taken back");
     require(takeBackGameMove() == 0, "nothing before the set-up position can be taken back");
-    require(fuzzcheck::sameState(board, setUp), "taking every move back restores the set-up position");
+    require(fuzzcheck::sameState(gameBoard, setUp), "taking every move back restores the set-up position");
     return 0;
 }

@@ -2,18 +2,23 @@
 // Fuzz target: move text. The first byte picks a position; every further line is looked up as a
 // move the front end sent. A lookup never changes the position, finds only generated moves, and
 // never writes beyond the line it was given; a found move is then played as a game move.
+#include "game/movetext.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "board/tables.h"
 #include "game/game.h"
-#include "game/movetext.h"
+#include "game/gameboard.h"
 #include "tools/fuzz/checks.h"
 
 using fuzzcheck::require;
 
 namespace {
+
+using fuzzcheck::moveCount;
+using fuzzcheck::moveStack;
 
 constexpr const char* Positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -53,15 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         line[length] = '\0';
 
-        const BoardState before = board;
+        const BoardState before = gameBoard;
         Move move = 0;
         const int status = lookupTextMove(line, move);
         for (int i = LineSize; i < LineSize + 8; ++i) require(line[i] == Guard, "the lookup stays inside its line");
-        require(fuzzcheck::sameState(board, before), "a lookup changes nothing");
+        require(fuzzcheck::sameState(gameBoard, before), "a lookup changes nothing");
         require((status == TextLegal) == (move != 0), "a move is found exactly when the text is legal");
         if (status != TextLegal) continue;
-        const int side = board.sideToMove;
-        generateMoves(checkersOf(side), side, 0);
+        const int side = gameBoard.sideToMove;
+        generateMoves(gameBoard, checkersOf(gameBoard, side), side, moveStack[0], moveCount[0]);
         bool listed = false;
         for (int i = 0; i < moveCount[0]; ++i) listed = listed || moveStack[0][i] == move;
         require(listed, "a found move is a generated move");

@@ -3,7 +3,7 @@
 // real session (the first line choosing the dialect), and everything the engine prints goes
 // through a checker as it is printed. The checker knows each dialect's lines; a line it does not
 // know breaks a rule, and so does a move that is not legal in the position the engine printed it
-// in (the board is still that position when a move or line is printed). After the session, which
+// in (the game's board is still that position when a move or line is printed). After the session, which
 // must return at the end of input, the position and the settings must be sound. (The one line
 // printed from inside a search with a move in it, a hint during pondering or analysis, is checked
 // against the search's root moves.)
@@ -23,6 +23,7 @@
 #include "board/tables.h"
 #include "game/book.h"
 #include "game/game.h"
+#include "game/gameboard.h"
 #include "game/settings.h"
 #include "platform/platform.h"
 #include "protocol/options.h"
@@ -31,9 +32,13 @@
 #include "protocol/xboard2.h"
 #include "protocol/xboard2_session.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "tools/fuzz/checks.h"
 
 namespace fuzzsession {
+
+using fuzzcheck::moveCount;
+using fuzzcheck::moveStack;
 
 using fuzzcheck::require;
 
@@ -53,8 +58,8 @@ inline bool isMoveWord(const std::string& w) {
 
 // The generated move of the side to move whose coordinate text is word; 0 when there is none.
 inline Move legalMove(const std::string& word) {
-    const int side = board.sideToMove;
-    generateMoves(checkersOf(side), side, MaxPly - 1);
+    const int side = gameBoard.sideToMove;
+    generateMoves(gameBoard, checkersOf(gameBoard, side), side, moveStack[MaxPly - 1], moveCount[MaxPly - 1]);
     for (int i = 0; i < moveCount[MaxPly - 1]; ++i) {
         char text[6];
         if (word == moveText(moveStack[MaxPly - 1][i], text)) return moveStack[MaxPly - 1][i];
@@ -65,7 +70,7 @@ inline Move legalMove(const std::string& word) {
 // The words from the given one on form a line of moves, each legal after the ones before it in the
 // current position (which is left as it was). An empty line passes when allowed.
 inline bool lineLegal(const std::string& text, bool allowEmpty) {
-    const BoardState saved = board;
+    const BoardState saved = gameBoard;
     std::size_t at = 0;
     int moves = 0;
     bool legal = true;
@@ -81,11 +86,11 @@ inline bool lineLegal(const std::string& text, bool allowEmpty) {
             legal = false;
             break;
         }
-        makeMove(move, board.sideToMove);
-        board.sideToMove ^= 1;
+        makeMove(gameBoard, move, gameBoard.sideToMove);
+        gameBoard.sideToMove ^= 1;
         ++moves;
     }
-    board = saved;
+    gameBoard = saved;
     return legal && (moves > 0 || allowEmpty);
 }
 
@@ -243,7 +248,7 @@ inline void run(const std::uint8_t* data, std::size_t size, const char* prefix, 
     close(input);
 
     settings = GameSettings{};
-    clearSearchMemory();
+    clearSearchMemory(mainSearch().memory);
     sessionDialect = dialect;
     if (prefixLength == 0 && asksForUci(firstLineOf(data, size).c_str())) sessionDialect = Uci;
     pendingText.clear();
