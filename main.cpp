@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/bookfile.h"
+#include "game/settings.h"
 #include "protocol/options.h"
 #include "protocol/session.h"
 #include "protocol/startup.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
                          static_cast<unsigned long long>(requested), static_cast<unsigned long long>(megabytes));
         }
     }
+    if (options.threads > 0) settings.searchThreads = options.threads;
     prepareEngine();
     const BookSource book = selectEngineBook(options.bookFile);
     if (book == BookUnreadable) {

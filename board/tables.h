@@ -61,8 +61,10 @@ inline int popCount(Bitboard b) {
 
 // Marks a function that counts many sets: on x86-64 Linux it is built twice, once for processors
 // with the count instruction (the compiler turns the parallel sum above into it), and the loader
-// picks the build that suits the processor. The results are the same either way.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && !defined(__POPCNT__)
+// picks the build that suits the processor. The results are the same either way. Not under
+// ThreadSanitizer, whose runtime is not ready yet when the loader makes its pick.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && !defined(__POPCNT__) && \
+    !defined(__SANITIZE_THREAD__)
 #define KESTROVE_COUNTS_SETS __attribute__((target_clones("popcnt", "default")))
 #else
 #define KESTROVE_COUNTS_SETS

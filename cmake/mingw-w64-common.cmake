@@ -7,13 +7,11 @@ else()
   set(CMAKE_SYSTEM_PROCESSOR x86)
 endif()
 
-# Debian installs the compiler under its plain name (an alternative) and under the names of the
-# two thread models; the engine uses no threads, so either model serves.
-find_program(CMAKE_CXX_COMPILER NAMES
-  ${KESTROVE_MINGW_TRIPLET}-g++ ${KESTROVE_MINGW_TRIPLET}-g++-win32 ${KESTROVE_MINGW_TRIPLET}-g++-posix
-  REQUIRED)
-find_program(CMAKE_C_COMPILER NAMES
-  ${KESTROVE_MINGW_TRIPLET}-gcc ${KESTROVE_MINGW_TRIPLET}-gcc-win32 ${KESTROVE_MINGW_TRIPLET}-gcc-posix)
+# Debian installs the compiler under the names of its two thread models (and its plain name as an
+# alternative for one of them). The search threads need the POSIX model, whose standard library has
+# std::thread; linked statically, its thread library goes into the program.
+find_program(CMAKE_CXX_COMPILER NAMES ${KESTROVE_MINGW_TRIPLET}-g++-posix REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${KESTROVE_MINGW_TRIPLET}-gcc-posix)
 find_program(CMAKE_RC_COMPILER NAMES ${KESTROVE_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${KESTROVE_MINGW_TRIPLET})

@@ -12,6 +12,7 @@ struct GameSettings {
     int moveTimeMs = 0;   // 0: the clock decides; else the fixed time each move may take
     int ponderEnabled = 0;
     int postEnabled = 1;
+    int searchThreads = 1;  // threads that search at once, the main one included
 };
 
 extern GameSettings settings;

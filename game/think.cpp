@@ -82,7 +82,9 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.stopContext = request.stopContext;
     limits.report = request.report;
     limits.reportContext = request.reportContext;
+    limits.threads = setSearchThreads(settings.searchThreads);
     const DeepeningResult found = iterativeDeepening(s, limits);
+    const HelperCounts helpers = limits.threads > 1 ? helperCounts() : HelperCounts{};
 
     result.score = found.score;
     result.depth = found.depth;
@@ -97,9 +99,9 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         result.pvLength = 0;
         result.elapsedMs = searchElapsedMs(s);
     }
-    result.nodes = s.nodeCount;
-    result.quiescenceNodes = s.quiescenceNodeCount;
-    result.evals = s.eval.evalCount;
+    result.nodes = s.nodeCount + helpers.nodes;
+    result.quiescenceNodes = s.quiescenceNodeCount + helpers.quiescenceNodes;
+    result.evals = s.eval.evalCount + static_cast<std::uint32_t>(helpers.evals);
     return 1;
 }
 

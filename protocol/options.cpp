@@ -96,6 +96,14 @@ EngineOptions parseOptions(int argc, char** argv) {
             }
             continue;
         }
+        if (longOption("--threads", argc, argv, i, value)) {
+            if (value == nullptr) return failWith(options, "--threads needs a number of threads%s", "");
+            if (!readCount(value, ThreadsLimit, options.threads) || options.threads == 0) {
+                options.threads = 0;
+                return failWith(options, "--threads needs a number of threads from 1 to 256, not '%s'", value);
+            }
+            continue;
+        }
         if (isOption(arg)) return failWith(options, "unknown option '%s'", arg);
         return failWith(options, "unexpected argument '%s'", arg);
     }
@@ -121,6 +129,7 @@ void printUsage(std::FILE* out, const char* programName) {
                  "                     FEN, set it up and wait in force mode\n"
                  "  --book FILE        read the opening book from FILE\n"
                  "  --hash MB          memory for the transposition tables, in MiB (128 and more)\n"
+                 "  --threads N        search with N threads (1 to 256; the default is 1)\n"
                  "  -h, --help         print this help and exit\n"
                  "  -v, --version      print the version and exit\n"
                  "\n"

@@ -7,6 +7,7 @@
 inline constexpr const char* EngineVersion = "Kestrove 5.2.1 RV";
 inline constexpr int OptionsTextLimit = 256;     // bytes of the -sd position and of a message
 inline constexpr int HashMegabytesLimit = 1 << 20;
+inline constexpr int ThreadsLimit = 256;
 
 enum OptionsAction : int {
     OptionsRun,      // start the engine with these settings
@@ -22,6 +23,7 @@ struct EngineOptions {
     char fen[OptionsTextLimit] = {};    // the -sd position, its fields joined by blanks; empty for none
     const char* bookFile = nullptr;     // --book; null for the usual search
     int hashMegabytes = 0;              // --hash; 0 keeps the tables' built-in size
+    int threads = 0;                    // --threads; 0 keeps the one search thread
     char error[OptionsTextLimit] = {};  // the one-line message for OptionsError
 };
 

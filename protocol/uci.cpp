@@ -288,6 +288,7 @@ void identify() {
         MaxHashMegabytes);
     say("option name Ponder type check default false\n");
     say("option name OwnBook type check default true\n");
+    say("option name Threads type spin default 1 min 1 max %d\n", MaxSearchThreads);
     say("uciok\n");
 }
 
@@ -350,8 +351,18 @@ void setOption(const char* text) {
     else value[0] = '\0';
 
     int check = 0;
+    int threads = 0;
     if (equalsIgnoringCase(name, "Hash")) {
         setHash(value);
+    } else if (equalsIgnoringCase(name, "Threads")) {
+        const char* digits = value;
+        if (readInteger(digits, 0, MaxSearchThreads + 1, threads) && *digits == '\0' && threads >= 1 &&
+            threads <= MaxSearchThreads) {
+            settings.searchThreads = threads;
+        } else {
+            say("info string setoption refused: Threads takes a number from 1 to %d, not \"%s\"\n", MaxSearchThreads,
+                value);
+        }
     } else if (equalsIgnoringCase(name, "Ponder") || equalsIgnoringCase(name, "OwnBook")) {
         if (!readCheck(value, check)) {
             say("info string setoption refused: %s takes true or false, not \"%s\"\n", name, value);

@@ -16,6 +16,7 @@
 #include "protocol/numbers.h"
 #include "protocol/xboard2_session.h"
 #include "protocol/xboard_output.h"
+#include "search/threads.h"
 
 Protocol2State xboard2;
 
@@ -25,7 +26,7 @@ namespace {
 // searches and ends on "quit"; colors=0: it plays the side "go" gives it.
 constexpr const char* FeatureLine =
     "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 "
-    "colors=0 variants=\"normal\" myname=\"Kestrove 5.2.1 RV\" done=1\n";
+    "colors=0 smp=1 variants=\"normal\" myname=\"Kestrove 5.2.1 RV\" done=1\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsWord(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -256,6 +257,14 @@ int onHard(const char*, const char*) {
     return -1;
 }
 
+// "cores N": the threads the next search may use (xboard sends it before each game).
+int onCores(const char* args, const char*) {
+    const char* text = args;
+    int threads = 0;
+    if (readInteger(text, 1, MaxSearchThreads, threads)) settings.searchThreads = threads;
+    return -1;
+}
+
 int onEasy(const char*, const char*) {
     settings.ponderEnabled = 0;
     return -1;
@@ -330,7 +339,7 @@ constexpr Command2 commands[] = {
     {"exit", onExit, K, K, S},            {".", onStatus, K, K, K},
     {"name", onNothing, K, K, K},         {"rating", onNothing, K, K, K},
     {"ics", onNothing, K, K, K},          {"computer", onNothing, K, K, K},
-    {"cores", onNothing, K, K, K},        {"memory", onNothing, K, K, K},
+    {"cores", onCores, K, K, K},          {"memory", onNothing, K, K, K},
     {"egtpath", onNothing, K, K, K},      {"option", onNothing, K, K, K},
 };
 

@@ -247,7 +247,7 @@ void printSearchStatus() {
     }
     const int index = currentRootMove();
     const SearchState& s = mainSearch();
-    const unsigned long long nodes = s.nodeCount + s.quiescenceNodeCount;
+    const unsigned long long nodes = s.nodeCount + s.quiescenceNodeCount + (s.helperCount > 0 ? helperNodes() : 0);
     std::printf("stat01: %d %llu %d", searchElapsedMs(s) / 10, nodes, s.iterationDepth);
     if (index < 0) {
         std::printf(" %d %d\n", live.rootMoveCount, live.rootMoveCount);

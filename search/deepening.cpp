@@ -5,6 +5,7 @@
 #include "moves/attacks.h"
 #include "platform/platform.h"
 #include "search/score.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ namespace {
 #define KESTROVE_POLL_MASK 0xFFFF
 #endif
 constexpr std::uint64_t PollMask = KESTROVE_POLL_MASK;
+// Helpers look at the main thread's stop much more often, so that it never waits long for them.
+constexpr std::uint64_t HelperPollMask = 0x3FF;
 
 }  // namespace
 
@@ -30,9 +33,11 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.softLimitMs = limits.softLimitMs;
     s.hardLimitMs = limits.hardLimitMs;
     s.nodeLimit = limits.nodeLimit != 0 ? limits.nodeLimit : ~std::uint64_t{0};
-    s.pollMask = PollMask;
+    s.pollMask = limits.helperIndex > 0 ? HelperPollMask : PollMask;
     s.stopPoll = limits.stopPoll;
     s.stopContext = limits.stopContext;
+    s.helperCount = limits.threads > 1 ? startHelpers(s) : 0;
+    s.sharedSearch = s.helperCount > 0 || limits.helperIndex > 0;
 
     DeepeningResult result{};
     const int depthLimit = limits.maxDepth < DeepestIteration ? limits.maxDepth : DeepestIteration;
@@ -53,7 +58,8 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
             result.pvLength = s.pvLength[0];
             for (int i = 0; i < result.pvLength; ++i) result.pv[i] = s.pvTable[0][i];
             if (limits.report != nullptr) {
-                const IterationReport report{depth,   score,     s.nodeCount + s.quiescenceNodeCount,
+                const std::uint64_t helpers = s.helperCount > 0 ? helperNodes() : 0;
+                const IterationReport report{depth,   score,     s.nodeCount + s.quiescenceNodeCount + helpers,
                                              elapsed, result.pv, result.pvLength};
                 limits.report(report, limits.reportContext);
             }
@@ -64,6 +70,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
         ++depth;
     }
 
+    if (s.helperCount > 0) stopHelpers();
     result.elapsedMs = elapsed;
     // A finished run leaves depth one past the last iteration; a stopped one at it.
     int reported = depth < depthLimit ? depth : depthLimit;

@@ -31,6 +31,8 @@ struct DeepeningLimits {
     void* stopContext;
     IterationHook report;  // null: none
     void* reportContext;
+    int threads;      // searches of this root at once, this one included: helpers start when above 1
+    int helperIndex;  // 0 for the search that decides and reports, else the number of a helper
 };
 
 struct DeepeningResult {

@@ -2,6 +2,7 @@
 // Two direct-mapped tables: bounds by position, depth and side, and best moves by position.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
@@ -43,22 +44,35 @@ extern std::uint64_t boundUsed[(1 << UsedChunkCountBits) / 64];
 extern std::uint64_t moveUsed[(1 << UsedChunkCountBits) / 64];
 extern int usedChunkShift;
 
+// Every search thread reads and writes the tables. An entry is one word, read and written whole
+// (relaxed order is enough: an entry is checked against its key and its move against the
+// position, so one from another thread, or a stale one, can never mislead the search).
+inline std::uint64_t loadEntry(std::uint64_t* table, std::uint64_t index) {
+    return std::atomic_ref<std::uint64_t>(table[index]).load(std::memory_order_relaxed);
+}
+inline void storeEntry(std::uint64_t* table, std::uint64_t index, std::uint64_t entry) {
+    std::atomic_ref<std::uint64_t>(table[index]).store(entry, std::memory_order_relaxed);
+}
+
+// The chunk's bit is written once after each clear; every other store only reads it.
 inline void markUsed(std::uint64_t* used, std::uint64_t index) {
     const std::uint64_t chunk = index >> usedChunkShift;
-    used[chunk >> 6] |= std::uint64_t{1} << (chunk & 63);
+    const std::uint64_t bit = std::uint64_t{1} << (chunk & 63);
+    std::atomic_ref<std::uint64_t> word(used[chunk >> 6]);
+    if ((word.load(std::memory_order_relaxed) & bit) == 0) word.fetch_or(bit, std::memory_order_relaxed);
 }
 
 inline void storeBound(std::uint64_t key, std::uint64_t data) {
     const std::uint64_t index = key & hashIndexMask;
     markUsed(boundUsed, index);
-    boundTable[index] = (key & ~hashIndexMask) | data;
+    storeEntry(boundTable, index, (key & ~hashIndexMask) | data);
 }
 
 }  // namespace hashtable_detail
 
 inline BoundProbe probeBound(std::uint64_t key, int alpha, int beta) {
     using namespace hashtable_detail;
-    const std::uint64_t entry = boundTable[key & hashIndexMask];
+    const std::uint64_t entry = loadEntry(boundTable, key & hashIndexMask);
     if (((entry ^ key) & ~hashIndexMask) != 0) return BoundMiss;
     const int score = static_cast<int>(entry & ScoreBits) - ScoreOffset;
     if (entry & UpperBoundBit) return alpha >= score ? BoundCutAlpha : BoundNoNull;
@@ -75,7 +89,7 @@ inline void storeUpperBound(std::uint64_t key, int score) {
 }
 
 inline int probeMove(std::uint64_t key) {
-    const std::uint64_t entry = moveTable[key & hashIndexMask];
+    const std::uint64_t entry = hashtable_detail::loadEntry(moveTable, key & hashIndexMask);
     if (((entry ^ key) & ~hashIndexMask) != 0) return 0;
     return static_cast<int>(entry & hashtable_detail::MoveBits);
 }
@@ -83,7 +97,7 @@ inline int probeMove(std::uint64_t key) {
 inline void storeMove(std::uint64_t key, int move) {
     const std::uint64_t index = key & hashIndexMask;
     hashtable_detail::markUsed(hashtable_detail::moveUsed, index);
-    moveTable[index] = (key & ~hashIndexMask) | static_cast<std::uint64_t>(move);
+    hashtable_detail::storeEntry(moveTable, index, (key & ~hashIndexMask) | static_cast<std::uint64_t>(move));
 }
 
 // Starts loading the slot of a key that is about to be probed; changes nothing.

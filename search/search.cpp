@@ -12,15 +12,19 @@
 #include "search/ordering.h"
 #include "search/quiescence.h"
 #include "search/score.h"
+#include "search/threads.h"
 
 namespace {
 
 constexpr int KillerOrderKey = 9900000;
+// The least depth at which a shared search marks its nodes and defers busy moves.
+constexpr int DeferDepth = 3;
 
 int limitsOrCallerSayStop(SearchState& s) {
     const std::uint64_t elapsed = currentTimeMs() - s.searchStartMs;
     if (elapsed > s.hardLimitMs) return 1;
     if (elapsed > s.softLimitMs && !s.scoreDropped) return 1;
+    if (s.helperCount > 0 && s.nodeCount + s.quiescenceNodeCount + helperNodes() >= s.nodeLimit) return 1;
     return s.stopPoll != nullptr && s.stopPoll(s.stopContext) ? 1 : 0;
 }
 
@@ -65,11 +69,23 @@ int searchHorizon(SearchState& s, Bitboard checkers, int side, int ply, int alph
     return quiescenceBody(s, checkers, side, ply, alpha, beta);
 }
 
-// search for a child, which is never the root.
+// search for a child, which is never the root. In a shared search a child deep enough to be worth
+// it is marked as in progress while it runs.
 inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                        int pvNode) {
     if (depth == 0) return searchHorizon(s, checkers, side, ply, alpha, beta);
-    return search(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
+    if (!s.sharedSearch || depth < DeferDepth) return search(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
+    const std::uint64_t key = searchKeyFor(s.board, side);
+    const int marked = markBusy(key);
+    const int score = search(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
+    if (marked) clearBusy(key);
+    return score;
+}
+
+// The search key of the position a move leads to.
+inline std::uint64_t childKeyOf(const BoardState& board, Move move, int side) {
+    const KeysAfterMove after = keysAfterMove(board, move, side);
+    return after.positionKey ^ zobristKeys[stateKeyIndex(side ^ 1, after.stateFlags)];
 }
 
 }  // namespace
@@ -233,11 +249,21 @@ int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int 
     int keys[MaxMoves + KeyPadding];  // the whole ordering keys, as of keysVersion
     unsigned keysVersion = 0;
 
+    // In a search that shares its tables with other threads, a move whose subtree another thread is
+    // in waits until the rest are done: by then its result is likely in the tables.
+    const int mayDefer = s.sharedSearch && depth >= DeferDepth;
+    Move deferred[MaxMoves];
+    int deferredCount = 0;
+    int deferredNext = 0;
+
     for (;;) {
         Move move;
         if (hashPending) {
             move = hashMove;
             hashPending = 0;
+        } else if (generated && taken >= count) {
+            if (deferredNext == deferredCount) break;
+            move = deferred[deferredNext++];
         } else {
             int pick = 0;
             if (!generated) {
@@ -275,7 +301,6 @@ int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int 
                 for (int j = count; j < count + KeyPadding; ++j) keys[j] = -1;
                 keysVersion = s.historyVersion;
             } else {
-                if (taken >= count) break;
                 if (keysVersion != s.historyVersion) {
                     // History grew while the subtrees ran: refresh the keys and pick in one pass.
                     int top = -1;
@@ -300,6 +325,10 @@ int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int 
             keys[pick] = keys[taken];
             ++taken;
             if (move == hashMove) continue;
+            if (mayDefer && !first && isBusy(childKeyOf(board, move, side))) {
+                deferred[deferredCount++] = move;
+                continue;
+            }
         }
 
         int score = depth == 1 && !pvNode && generated && count > 1 ? leafScoreWithoutMove(s, move, side, ply, alpha)

@@ -48,6 +48,8 @@ struct SearchState {
     int iterationScores[MaxSearchPly];
     StopPoll stopPoll;  // null: only the limits stop the search
     void* stopContext;
+    int helperCount;  // helper threads searching the same root, whose nodes count toward nodeLimit
+    int sharedSearch;  // other threads search the same root at the same time
     unsigned historyVersion;  // counts the changes to the history, so that a node knows when its keys are stale
 
     // What stays from one search to the next: the principal variations and the move-ordering memory.

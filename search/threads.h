@@ -1,8 +1,59 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The search records of the engine's threads. The main search runs on the caller's thread; its
-// record's ordering memory follows the game from one search to the next.
+// The search threads. The main search runs on the caller's thread and decides, reports and stops;
+// helper threads search the same root at the same time, each with a record of its own, and share
+// with it only the transposition tables, which they fill for it. With one thread there are no
+// helpers and the search is the main record's alone.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
 
 #include "search/search.h"
 
+inline constexpr int MaxSearchThreads = 256;
+
+// The positions some thread of a shared search is in right now, by their search keys: a hint that
+// lets a thread leave a move another one is already searching until its other moves are done. A
+// key that collides or is cleared early costs only the order of a few moves.
+inline constexpr int BusyKeyBits = 13;
+extern std::atomic<std::uint64_t> busyKeys[1 << BusyKeyBits];
+
+inline std::atomic<std::uint64_t>& busySlot(std::uint64_t key) { return busyKeys[key & ((1u << BusyKeyBits) - 1)]; }
+inline int isBusy(std::uint64_t key) { return busySlot(key).load(std::memory_order_relaxed) == key; }
+// Marks a position as in progress, where its slot is free; returns whether it did.
+inline int markBusy(std::uint64_t key) {
+    std::atomic<std::uint64_t>& slot = busySlot(key);
+    if (slot.load(std::memory_order_relaxed) != 0) return 0;
+    slot.store(key, std::memory_order_relaxed);
+    return 1;
+}
+inline void clearBusy(std::uint64_t key) {
+    std::atomic<std::uint64_t>& slot = busySlot(key);
+    if (slot.load(std::memory_order_relaxed) == key) slot.store(0, std::memory_order_relaxed);
+}
+
+// The record of the main search. Its ordering memory follows the game from one search to the next.
 SearchState& mainSearch();
+
+// Sets the number of search threads, the main one included, held to 1..MaxSearchThreads, and
+// returns the number in effect (fewer when the system has no more threads to give). Helpers are
+// started or ended here, never during a search.
+int setSearchThreads(int count);
+int searchThreads();
+
+// Starts every helper on the root of the main record, with its position and ordering memory: each
+// deepens on its own, filling the tables the main search reads. Returns the number of helpers
+// started.
+int startHelpers(const SearchState& main);
+// Stops the helpers and waits until each has left its search.
+void stopHelpers();
+
+// What the helpers have counted in the current search: the nodes as they last reported them while
+// they run, and every count exactly once they have stopped.
+struct HelperCounts {
+    std::uint64_t nodes;
+    std::uint64_t quiescenceNodes;
+    std::uint64_t evals;
+};
+std::uint64_t helperNodes();
+HelperCounts helperCounts();

@@ -12,6 +12,7 @@ id author the Kestrove developers
 option name Hash type spin default 128 min 128 max 65536
 option name Ponder type check default false
 option name OwnBook type check default true
+option name Threads type spin default 1 min 1 max 256
 uciok\n'
 
 # The first line chooses the dialect, with blanks or a carriage return around "uci".

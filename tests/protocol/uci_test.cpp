@@ -67,6 +67,7 @@ const char* const Handshake =
     "option name Hash type spin default 128 min 128 max 65536\n"
     "option name Ponder type check default false\n"
     "option name OwnBook type check default true\n"
+    "option name Threads type spin default 1 min 1 max 256\n"
     "uciok\n";
 
 std::vector<std::string> linesOf(const std::string& text) {
