@@ -69,12 +69,10 @@ int searchHorizon(SearchState& s, Bitboard checkers, int side, int ply, int alph
     return quiescenceBody(s, checkers, side, ply, alpha, beta);
 }
 
-// search for a child, which is never the root. In a shared search a child deep enough to be worth
-// it is marked as in progress while it runs.
-inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
-                       int pvNode) {
-    if (depth == 0) return searchHorizon(s, checkers, side, ply, alpha, beta);
-    if (!s.sharedSearch || depth < DeferDepth) return search(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
+// A child of a shared search, marked as in progress while it runs. Kept out of line, off the path
+// of a search with one thread.
+[[gnu::noinline]] int searchMarked(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha,
+                                   int beta, int pvNode) {
     const std::uint64_t key = searchKeyFor(s.board, side);
     const int marked = markBusy(key);
     const int score = search(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
@@ -82,10 +80,18 @@ inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, i
     return score;
 }
 
-// The search key of the position a move leads to.
-inline std::uint64_t childKeyOf(const BoardState& board, Move move, int side) {
+// search for a child, which is never the root.
+inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
+                       int pvNode) {
+    if (depth == 0) return searchHorizon(s, checkers, side, ply, alpha, beta);
+    if (s.sharedSearch && depth >= DeferDepth) return searchMarked(s, checkers, side, depth, ply, alpha, beta, pvNode);
+    return search(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
+}
+
+// Whether another thread is in the position a move leads to; out of line like searchMarked.
+[[gnu::noinline]] int childIsBusy(const BoardState& board, Move move, int side) {
     const KeysAfterMove after = keysAfterMove(board, move, side);
-    return after.positionKey ^ zobristKeys[stateKeyIndex(side ^ 1, after.stateFlags)];
+    return isBusy(after.positionKey ^ zobristKeys[stateKeyIndex(side ^ 1, after.stateFlags)]);
 }
 
 }  // namespace
@@ -325,7 +331,7 @@ int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int 
             keys[pick] = keys[taken];
             ++taken;
             if (move == hashMove) continue;
-            if (mayDefer && !first && isBusy(childKeyOf(board, move, side))) {
+            if (mayDefer && !first && childIsBusy(board, move, side)) {
                 deferred[deferredCount++] = move;
                 continue;
             }

@@ -265,10 +265,13 @@ done
 compareAll bench
 
 # ---------------------------------------------------------------------------------------------
-# Plays one scripted xboard session with every build: playSession NAME MOVE-PATTERN LINES...
+# Plays one scripted session with every build: playSession NAME MOVE-PATTERN LINES...
 # One entry per line sent; a leading "=" marks a line after which the engine plays a move (the
 # pattern finds its move lines), so the script waits for that move before sending more. Leaves
-# the normalised outputs in $work/NAME.<target> and $work/NAME-stderr.<target> and compares them.
+# the normalised outputs in $work/NAME.<target> and $work/NAME-stderr.<target> and compares them,
+# unless compareSessions is 0. The engine gets the arguments in engineArgs.
+engineArgs=()
+compareSessions=1
 playSession() {
     local name=$1 moveLine=$2 t entry line moves waited dir exe enginePid feed
     shift 2
@@ -281,9 +284,9 @@ playSession() {
             cd "$dir" || exit 1
             if [[ $t == windows* ]]; then
                 # Through the relay the engine reads a Windows pipe, as under a Windows front end.
-                exec "${runner[$t]}" "$buildRoot/$t/cross-tools/pipe_relay.exe" "$(windowsPath "$exe")"
+                exec "${runner[$t]}" "$buildRoot/$t/cross-tools/pipe_relay.exe" "$(windowsPath "$exe")" "${engineArgs[@]}"
             else
-                exec "$exe"
+                exec "$exe" "${engineArgs[@]}"
             fi
         ) <"$dir/input" >"$dir/out" 2>"$dir/err" &
         enginePid=$!
@@ -316,8 +319,10 @@ playSession() {
         unixLines <"$dir/err" >"$work/$name-stderr.$t"
         echo "$t $name: $(wc -l <"$work/$name.$t") lines, $(grep -c -E "$moveLine" "$work/$name.$t") moves"
     done
-    compareAll "$name"
-    compareAll "$name-stderr"
+    if ((compareSessions)); then
+        compareAll "$name"
+        compareAll "$name-stderr"
+    fi
 }
 
 echo "== protocol session, classic dialect"
@@ -363,6 +368,25 @@ for want in '^feature ping=1 setboard=1' '^pong 2$' '^ 6 ' '^Hint: [a-h][1-8][a-
     grep -q -E "$want" "$work/session2.linux64" || fail "the second version's session lacks a line matching $want"
 done
 [[ -s $work/session2-stderr.linux64 ]] && fail "the second version's session wrote to standard error"
+
+echo "== searches with four threads"
+# Several threads give no fixed tree, so each build is only checked to search and answer: every
+# iteration reported up to the depth asked for, a move, and a clean exit.
+engineArgs=(--threads 4)
+compareSessions=0
+playSession threads '^bestmove ' \
+    'uci' 'setoption name OwnBook value false' \
+    'position fen r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10' '=go depth 9' \
+    'position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1' '=go movetime 500' \
+    'quit'
+engineArgs=()
+compareSessions=1
+for t in "${runnable[@]}"; do
+    for want in '^info depth 9 .* pv ' '^bestmove [a-h][1-8][a-h][1-8]' '^bestmove .*ponder'; do
+        grep -q -E "$want" "$work/threads.$t" || fail "$t: the threaded searches lack a line matching $want"
+    done
+    [[ $(grep -c '^bestmove ' "$work/threads.$t") -eq 2 ]] || fail "$t: two searches with threads gave other than two moves"
+done
 
 # ---------------------------------------------------------------------------------------------
 echo "== unit and end-to-end tests on the 32-bit Linux build"
