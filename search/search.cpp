@@ -69,23 +69,27 @@ int searchHorizon(SearchState& s, Bitboard checkers, int side, int ply, int alph
     return quiescenceBody(s, checkers, side, ply, alpha, beta);
 }
 
-// A child of a shared search, marked as in progress while it runs. Kept out of line, off the path
-// of a search with one thread.
+template <bool Shared>
+int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
+               int nullAllowed);
+
+// A child of a shared search, marked as in progress while it runs.
 [[gnu::noinline]] int searchMarked(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha,
                                    int beta, int pvNode) {
     const std::uint64_t key = searchKeyFor(s.board, side);
     const int marked = markBusy(key);
-    const int score = search(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
+    const int score = searchNode<true>(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
     if (marked) clearBusy(key);
     return score;
 }
 
 // search for a child, which is never the root.
+template <bool Shared>
 inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta,
                        int pvNode) {
     if (depth == 0) return searchHorizon(s, checkers, side, ply, alpha, beta);
-    if (s.sharedSearch && depth >= DeferDepth) return searchMarked(s, checkers, side, depth, ply, alpha, beta, pvNode);
-    return search(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
+    if (Shared && depth >= DeferDepth) return searchMarked(s, checkers, side, depth, ply, alpha, beta, pvNode);
+    return searchNode<Shared>(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
 }
 
 // Whether another thread is in the position a move leads to; out of line like searchMarked.
@@ -171,8 +175,13 @@ void advanceSearchMemory(SearchMemory& memory) {
     for (int& h : memory.historyCounts) h = 0;
 }
 
-int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
-           int nullAllowed) {
+namespace {
+
+// The search proper, compiled twice: for a search of its own, and for one that shares its tables
+// with other threads, which marks its nodes and defers moves that another thread is in.
+template <bool Shared>
+int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
+               int nullAllowed) {
     BoardState& board = s.board;
     s.pvLength[ply] = ply;
     if (ply == MaxSearchPly - 1) return staticScore(s, side);
@@ -227,7 +236,7 @@ int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int 
             board.stateFlags &= CastlingBits;
             const int passDepth = depth / 2 - 1;
             const int r = passDepth == 0 ? searchHorizon(s, 0, other, ply + 1, -beta, -alpha)
-                                         : search(s, 0, other, passDepth, ply + 1, -beta, -alpha, 0, 0);
+                                         : searchNode<Shared>(s, 0, other, passDepth, ply + 1, -beta, -alpha, 0, 0);
             restorePosition(board, before);
             if (!s.searchStopped && -r >= beta) {
                 storeLowerBound(bkey, -r);
@@ -238,7 +247,7 @@ int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int 
 
     Move hashMove = probeMove(key);
     if (depth > 3 && hashMove == 0) {
-        search(s, checkers, side, depth - 3, ply, alpha, beta, 0, pvNode);
+        searchNode<Shared>(s, checkers, side, depth - 3, ply, alpha, beta, 0, pvNode);
         hashMove = probeMove(key);
     }
     if (hashMove != 0 && hashMove != peekedMove && !tableMoveFits(board, hashMove, side, checkers)) hashMove = 0;
@@ -257,7 +266,7 @@ int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int 
 
     // In a search that shares its tables with other threads, a move whose subtree another thread is
     // in waits until the rest are done: by then its result is likely in the tables.
-    const int mayDefer = s.sharedSearch && depth >= DeferDepth;
+    const int mayDefer = Shared && depth >= DeferDepth;
     Move deferred[MaxMoves];
     int deferredCount = 0;
     int deferredNext = 0;
@@ -363,15 +372,15 @@ int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int 
             }
 
             if (first && pvNode) {
-                score = -searchChild(s, childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1);
+                score = -searchChild<Shared>(s, childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1);
                 if (ply == 0) {
                     s.scoreDropped =
                         s.iterationDepth > 1 && score < s.iterationScores[s.iterationDepth - 1] - 40 ? 1 : 0;
                 }
             } else {
-                score = -searchChild(s, childCheckers, other, childDepth, ply + 1, -alpha - 1, -alpha, 0);
+                score = -searchChild<Shared>(s, childCheckers, other, childDepth, ply + 1, -alpha - 1, -alpha, 0);
                 if (score > alpha && score < beta && pvNode) {
-                    score = -searchChild(s, childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1);
+                    score = -searchChild<Shared>(s, childCheckers, other, childDepth, ply + 1, -beta, -alpha, 1);
                 }
             }
 
@@ -413,4 +422,12 @@ int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int 
     }
     storeUpperBound(bkey, best);
     return alpha;
+}
+
+}  // namespace
+
+int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
+           int nullAllowed) {
+    return s.sharedSearch ? searchNode<true>(s, checkers, side, depth, ply, alpha, beta, pvNode, nullAllowed)
+                          : searchNode<false>(s, checkers, side, depth, ply, alpha, beta, pvNode, nullAllowed);
 }
