@@ -91,6 +91,7 @@ const UciInput* input = nullptr;
 Options options;
 SearchControl current;
 int gameStarted = 0;
+int sessionRunning = 0;
 
 char commandLine[LineSize];  // the line being executed
 char searchLine[LineSize];   // a line read while searching or waiting for "stop"
@@ -585,7 +586,10 @@ UciGoPlan planGo(const char* words, int ownBook) {
 
 int uciLineSize() { return LineSize; }
 
+int uciSessionRunning() { return sessionRunning; }
+
 int runUciSession(const char* firstLine, const UciInput& source) {
+    sessionRunning = 1;
     input = &source;
     options = Options{};
     current = SearchControl{};
@@ -595,6 +599,7 @@ int runUciSession(const char* firstLine, const UciInput& source) {
     while (execute(commandLine) != -2) {
         if (!dequeue(commandLine) && !input->readLine(commandLine, LineSize)) break;
     }
+    sessionRunning = 0;
     return 0;
 }
 

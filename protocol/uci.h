@@ -21,6 +21,9 @@ int uciLineSize();
 // lines come from standard input. Returns the exit status.
 int runUci(const char* firstLine);
 
+// 1 while a UCI session runs (also one that a session begun in the xboard dialect handed over).
+int uciSessionRunning();
+
 // The same session with its lines from input. The dialect's options start from their defaults.
 int runUciSession(const char* firstLine, const UciInput& input);
 

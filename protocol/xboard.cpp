@@ -20,6 +20,8 @@
 #include "platform/platform.h"
 #include "protocol/numbers.h"
 #include "protocol/options.h"
+#include "protocol/startup.h"
+#include "protocol/uci.h"
 #include "protocol/xboard2.h"
 #include "protocol/xboard_output.h"
 
@@ -72,6 +74,12 @@ constexpr std::uint64_t ProtoverWaitMs = 200;
 // A line read ahead of its turn, which readCommand hands out before reading more.
 char aheadLine[LineBufferSize];
 int aheadState = 0;  // 0 none, 1 aheadLine waits, 2 the input ended
+
+// Until a line is a command of this dialect or a move, the session has not told its dialect: a
+// UCI line then still hands the session to UCI, and is the first line that dialect executes.
+int dialectTold = 0;
+int uciAsked = 0;
+char uciFirstLine[LineBufferSize];
 
 // The text of a command's argument, starting offset characters into the line; a line too short
 // to reach it has an empty argument.
@@ -170,7 +178,12 @@ int executeCommand(char* line) {
             break;
         }
     }
-    if (entry == nullptr) return playTextLine(line);
+    if (entry == nullptr) {
+        const int code = playTextLine(line);
+        if (code >= 0) dialectTold = 1;
+        return code;
+    }
+    dialectTold = 1;
 
     switch (entry->command) {
         case CmdXboard:
@@ -225,6 +238,11 @@ int readCommand() {
     } else if (aheadState == 2 || !readInputLine(line, LineBufferSize)) {
         return -2;  // the front end has gone: the session ends as after "quit"
     }
+    if (!dialectTold && asksForUci(line)) {
+        std::memcpy(uciFirstLine, line, sizeof uciFirstLine);
+        uciAsked = 1;
+        return -2;
+    }
     return executeCommand(line);
 }
 
@@ -243,6 +261,8 @@ void mainLoop(int loopResult) {
 
 void startXboard(const EngineOptions& options) {
     aheadState = 0;
+    dialectTold = 0;
+    uciAsked = 0;
     leaveProtocol2();
     newGame();
     if (options.fixedDepth) {
@@ -259,6 +279,7 @@ int runXboard(const EngineOptions& options, char* firstLine) {
     startXboard(options);
     int loopResult = executeCommand(firstLine);
     if (loopResult != -2) mainLoop(loopResult);
+    if (uciAsked) return runUci(uciFirstLine);
     if (loopResult != -2 && protocol2Chosen()) return runProtocol2();
     return 0;
 }

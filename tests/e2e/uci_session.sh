@@ -23,8 +23,15 @@ done
 run_session "uci\n"
 expect_file out.txt "$handshake" "end of input after the handshake"
 [ "$status" -eq 0 ] || fail "exit status $status at end of input"
-# Any other first line keeps the xboard dialect.
+# A first line of a command only UCI has chooses UCI too (Scid sends its options before "uci"),
+# and so does "uci" after lines the engine could not use; a line of the xboard dialect keeps it.
+run_session "setoption name Hash value 128\nsetoption name OwnBook value true\nisready\nsetoption name Ponder value false\nuci\nisready\nquit\n"
+expect_file out.txt "readyok\n${handshake}readyok\n" "Scid's lines before uci"
 run_session "ucinewgame\nxboard\nquit\n"
+expect_no_match out.txt '^feature ' "a first line ucinewgame"
+run_session "hello\nuci\nquit\n"
+expect_file out.txt "UNKNOWN COMMAND: hello\n\n$handshake" "uci after a line the engine could not use"
+run_session "new\nuci\nxboard\nquit\n"
 expect_match out.txt '^feature ' "a first line other than uci"
 expect_no_match out.txt '^uciok' "a first line other than uci"
 

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Whole sessions from their first line: the line that first tells a dialect chooses it, also when
+// a front end sends UCI's options before "uci" or lines the engine cannot use before it.
+#include "protocol/session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "protocol/options.h"
+#include "protocol/startup.h"
+#include "protocol/uci.h"
+#include "protocol/xboard2.h"
+#include "search/hashtable.h"
+#include "tests/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class SessionTest : public testing::Test {
+protected:
+    // In a folder of its own, so that no book is read.
+    void SetUp() override {
+        std::random_device seed;
+        home = fs::current_path();
+        dir = fs::temp_directory_path() / ("kestrove-session-" + std::to_string(seed()));
+        fs::create_directories(dir);
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        leaveProtocol2();
+        setHashSize(DefaultHashMegabytes);
+        setUpGame(StartPositionFen);
+        book.bookInUse = 0;
+        fs::current_path(home);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    // The whole session with input as its standard input, closed after it; standard output.
+    static std::string session(const std::string& input) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        const int savedInput = dup(STDIN_FILENO);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        close(ends[1]);
+        const support::Output printed = support::captured([] { EXPECT_EQ(runSession(EngineOptions{}), 0); });
+        char rest[256];
+        while (readInputLine(rest, sizeof rest) != 0) {
+        }
+        dup2(savedInput, STDIN_FILENO);
+        close(savedInput);
+        return printed.out;
+    }
+
+    support::SettingsGuard guard;
+    fs::path dir;
+    fs::path home;
+};
+
+const char* const Handshake =
+    "id name Kestrove 5.2.1 RV\n"
+    "id author the Kestrove developers\n"
+    "option name Hash type spin default 128 min 128 max 65536\n"
+    "option name Ponder type check default false\n"
+    "option name OwnBook type check default true\n"
+    "uciok\n";
+
+TEST(AsksForUci, UciAloneOrACommandOnlyUciHas) {
+    struct Case {
+        const char* line;
+        int uci;
+    };
+    const Case cases[] = {
+        {"uci\n", 1},
+        {"  uci \r\n", 1},
+        {"setoption name Hash value 128\n", 1},
+        {"isready\n", 1},
+        {" isready\r\n", 1},
+        {"ucinewgame\n", 1},
+        {"position startpos\n", 1},
+        {"debug on\n", 1},
+        {"register later\n", 1},
+        {"uci now\n", 0},
+        {"ucix\n", 0},
+        {"isreadyx\n", 0},
+        {"xboard\n", 0},
+        {"new\n", 0},
+        {"go\n", 0},
+        {"quit\n", 0},
+        {"e2e4\n", 0},
+        {"\n", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(asksForUci(c.line), c.uci) << c.line;
+}
+
+// Scid's "serious game" starts the engine and sends its saved options and "isready" before
+// "uci"; the session must be UCI from the first line on, with every line acted on.
+TEST_F(SessionTest, ScidSendsOptionsBeforeUci) {
+    const std::string out = session(
+        "setoption name Hash value 128\n"
+        "setoption name OwnBook value true\n"
+        "isready\n"
+        "setoption name Ponder value false\n"
+        "uci\n"
+        "isready\n"
+        "ucinewgame\n"
+        "position startpos moves e2e4\n"
+        "go depth 3\n"
+        "quit\n");
+    const std::vector<std::string> lines = linesOf(out);
+    ASSERT_GE(lines.size(), 9u) << out;
+    EXPECT_EQ(lines[0], "readyok") << out;
+    EXPECT_EQ(out.substr(std::string("readyok\n").size(), std::string(Handshake).size()), Handshake) << out;
+    EXPECT_EQ(lines[7], "readyok") << out;
+    EXPECT_EQ(out.find("UNKNOWN"), std::string::npos) << out;
+    EXPECT_EQ(out.find("info string"), std::string::npos) << "an option refused:\n" << out;
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << out;
+}
+
+// Which dialect a session ends up in, by what it answers.
+TEST_F(SessionTest, TheFirstLineThatTellsChooses) {
+    struct Case {
+        const char* name;
+        const char* input;
+        std::string out;  // the whole output
+    };
+    const Case cases[] = {
+        {"isready first", "isready\nquit\n", "readyok\n"},
+        {"lines it cannot use, then uci", "\nfoo\nuci\nisready\nquit\n",
+         "UNKNOWN COMMAND: \n\nUNKNOWN COMMAND: foo\n\n" + std::string(Handshake) + "readyok\n"},
+        {"an illegal move, then isready", "e2e5\nisready\nquit\n", "UNKNOWN COMMAND: e2e5\n\nreadyok\n"},
+        {"a classic command, then uci", "new\nuci\nquit\n", "UNKNOWN COMMAND: uci\n\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(session(c.input), c.out) << c.name;
+
+    // A move played tells the dialect too (the engine answers it as Black).
+    const std::string afterMove = session("e2e4\nisready\nquit\n");
+    EXPECT_NE(afterMove.find("1. ... "), std::string::npos) << afterMove;
+    EXPECT_NE(afterMove.find("UNKNOWN COMMAND: isready\n"), std::string::npos) << afterMove;
+    EXPECT_EQ(afterMove.find("readyok"), std::string::npos) << afterMove;
+
+    // Protocol 2 once chosen stays: "uci" is an unknown command there.
+    const std::string out = session("xboard\nprotover 2\nuci\nisready\nquit\n");
+    EXPECT_EQ(out.rfind("feature ping=1", 0), 0u) << out;
+    EXPECT_NE(out.find("Error (unknown command): uci\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error (unknown command): isready\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("uciok"), std::string::npos) << out;
+}
+
+}  // namespace
