@@ -99,7 +99,7 @@ int inputArrived(void*) { return aheadState != 0 || inputPending(); }
 void printMoveAndStatistics(const ThinkResult& result) {
     char text[6];
     std::printf("%d. ... %s\n", result.moveNumber, moveText(result.move, text));
-    if (settings.postEnabled) printStatistics(result);
+    if (settings.postEnabled) printStatistics(result, result.score, 1);
 }
 
 // A book move text that resolves to nothing is reported as the command reader would report it.

@@ -103,7 +103,7 @@ void playOwnMove() {
     if (abandoned) return;
     char text[6];
     std::printf("move %s\n", moveText(result.move, text));
-    if (settings.postEnabled) printStatistics(result);
+    if (settings.postEnabled) printStatistics(result, protocol2Score(result.score), 0);
     const int code = playGameMove(result.move);
     printResult(code);
     xboard2.gameEnded = code != GameGoesOn;

@@ -321,6 +321,9 @@ TEST_F(Protocol2Test, MateScoresCountMoves) {
     }
     ASSERT_FALSE(scores.empty()) << out;
     EXPECT_EQ(scores.back(), 100002) << out;
+    // The statistics line after the move gives the same score, right after the move line.
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nmove c6b6\nkibitz W: 100002 Nodes: \d+ QNodes: \d+ Evals: \d+ cs: \d+ knps: \d+\n)")))
+        << out;
 }
 
 // "ping" is answered once all the lines before it are done: after the engine's move when it came
