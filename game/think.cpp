@@ -76,6 +76,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.stopContext = request.stopContext;
     limits.report = request.report;
     limits.reportContext = request.reportContext;
+    limits.stopWhenMated = request.stopWhenMated;
     const DeepeningResult found = iterativeDeepening(limits);
 
     result.score = found.score;

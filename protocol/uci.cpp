@@ -511,6 +511,8 @@ int goSearch(const char* text) {
     request.limits = plan.ponder ? TimeLimits{NoLimit, NoLimit} : plan.limits;
     request.stopPoll = pollInput;
     request.report = reportIteration;
+    // A search whose answer waits for "stop" or "ponderhit" gains nothing from deepening a mate.
+    request.stopWhenMated = plan.infinite || plan.ponder;
 
     current = SearchControl{};
     current.pondering = plan.ponder;

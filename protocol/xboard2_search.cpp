@@ -115,8 +115,10 @@ void playOwnMove() {
 // A ponder search searches the opponent's position; its scores are turned to the engine's side.
 void ponderOnce() {
     beginSearch(PonderSearch, -1);
+    ThinkRequest request = gameThinkRequest(1, pollDuringSearch, reportIteration, nullptr);
+    request.stopWhenMated = 1;  // the engine's mate found: wait for the opponent's move
     ThinkResult result;
-    chooseMove(gameThinkRequest(1, pollDuringSearch, reportIteration, nullptr), result);
+    chooseMove(request, result);
     // Ended by a line: ponder again if the line leaves it to be done; ended by itself: not.
     xboard2.ponderPending = live.stop != KeepSearching;
     endSearch(result);
@@ -129,6 +131,7 @@ ThinkRequest openEndedRequest(StopPoll stopPoll) {
     request.limits = gameClockLimits(1);
     request.maxDepth = DeepestIteration;
     request.stopPoll = stopPoll;
+    request.stopWhenMated = 1;
     return request;
 }
 

@@ -46,7 +46,8 @@ DeepeningResult iterativeDeepening(const DeepeningLimits& limits) {
                 limits.report(report, limits.reportContext);
             }
         }
-        if (depth >= MateScore - score || searchState.searchStopped ||
+        const int mateSettled = depth >= MateScore - score || (limits.stopWhenMated && depth >= MateScore + score);
+        if (mateSettled || searchState.searchStopped ||
             static_cast<std::uint64_t>(elapsed) > searchState.softLimitMs / 2) {
             break;
         }

@@ -633,6 +633,39 @@ TEST_F(UciTest, PonderAndInfiniteWaitForTheirAnswer) {
     EXPECT_LT(firstLine(lines, "readyok"), firstLine(lines, "bestmove "));
 }
 
+// A mate proved in a search whose answer waits ends its deepening: the line is not repeated for
+// every further depth. The answer still waits for "stop" or "ponderhit"; a search that is to play
+// its move at once deepens as it always has.
+TEST_F(UciTest, AProvedMateEndsTheDeepeningOfASearchThatWaits) {
+    struct Case {
+        const char* go;
+        const char* release;
+        int iterations;
+        int waits;  // the answer comes after "readyok"
+    };
+    const Case cases[] = {
+        {"go infinite", "stop", 2, 1},
+        {"go ponder", "ponderhit", 2, 1},
+        {"go ponder wtime 1000 btime 1000", "stop", 2, 1},
+        {"go depth 12", "isready", 12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        searchtest::freshState();
+        // 1... Kb8 2. Rh8#: the side to move is mated.
+        const std::vector<std::string> lines =
+            linesOf(session({{"position fen k7/8/1K6/8/8/8/8/7R b - - 1 1"}, {c.go}, {"isready"}, {c.release}}));
+        EXPECT_EQ(countLines(lines, "info depth "), c.iterations);
+        const int last = firstLine(lines, "info depth " + std::to_string(c.iterations) + " ");
+        ASSERT_GE(last, 0);
+        EXPECT_NE(lines[static_cast<std::size_t>(last)].find(" score mate -1 "), std::string::npos);
+        const int best = firstLine(lines, "bestmove ");
+        ASSERT_GE(best, 0);
+        EXPECT_EQ(firstLine(lines, "readyok") < best, c.waits == 1);
+        EXPECT_EQ(lines[static_cast<std::size_t>(best)], "bestmove a8b8 ponder h1h8");
+    }
+}
+
 // While pondering no time limit applies; from the ponderhit on the search's own limits do.
 TEST_F(UciTest, PonderhitStartsTheClock) {
     // "movetime 0" would stop any ordinary search at its first poll.

@@ -326,6 +326,44 @@ TEST_F(Protocol2Test, MateScoresCountMoves) {
         << out;
 }
 
+// A mate proved while pondering or analysing ends the search: the line is not printed again for
+// every further depth, and the engine waits for the next line (the session's input is all there,
+// but these searches are too small to look at it).
+TEST_F(Protocol2Test, AProvedMateEndsPonderingAndAnalysis) {
+    struct Case {
+        const char* name;
+        const char* input;
+        std::vector<int> depths;  // of the thinking lines after the engine's move, or of the analysis
+        int score;                // of the last of them
+    };
+    const Case cases[] = {
+        // The engine mates in two; on 1. Kb6 the opponent is mated after its only move.
+        {"pondering on the engine's mate", "force\nsetboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nhard\ngo\nquit\n", {1, 2}, 100001},
+        {"analysing a side that is mated", "force\nsetboard k7/8/1K6/8/8/8/8/7R b - - 1 1\nanalyze\nexit\nquit\n", {1, 2}, -100001},
+        {"analysing a side that mates", "force\nsetboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nanalyze\nexit\nquit\n", {1, 2, 3}, 100002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("new");
+        const std::string out = session(c.input);
+        const std::vector<std::string> lines = linesOf(out);
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind("move ", 0) == 0) from = i + 1;
+        }
+        std::vector<int> depths;
+        int score = 0;
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            const Thinking t = thinkingOf(lines[i]);
+            if (t.depth < 1) continue;
+            depths.push_back(t.depth);
+            score = t.score;
+        }
+        EXPECT_EQ(depths, c.depths) << out;
+        EXPECT_EQ(score, c.score) << out;
+    }
+}
+
 // "ping" is answered once all the lines before it are done: after the engine's move when it came
 // while the engine was to move, at once while it ponders.
 TEST_F(Protocol2Test, PongComesAfterEverythingBeforeIt) {
