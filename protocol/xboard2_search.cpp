@@ -237,8 +237,20 @@ int pollDuringSearch(void*) {
 
 void printSearchStatus() {
     if (live.kind == NoSearch) {
-        std::printf("stat01: %d %llu %d 0 %d\n", live.lastElapsedMs / 10, static_cast<unsigned long long>(live.lastNodes),
-                    live.lastDepth, live.rootMoveCount);
+        // A finished search speaks only for the position it searched. Any other position has had
+        // nothing searched yet: all its moves are left, and a position without a legal move (a
+        // game that is over) has none to search at all.
+        if (live.rootKey == searchKey() && live.rootPlyClock == board.plyClock) {
+            std::printf("stat01: %d %llu %d 0 %d\n", live.lastElapsedMs / 10,
+                        static_cast<unsigned long long>(live.lastNodes), live.lastDepth, live.rootMoveCount);
+            return;
+        }
+        int moves = 0;
+        if (game.positionPlayable) {
+            generateMoves(checkersOf(board.sideToMove), board.sideToMove, 0);
+            moves = moveCount[0];
+        }
+        std::printf("stat01: 0 0 0 %d %d\n", moves, moves);
         return;
     }
     const int index = currentRootMove();

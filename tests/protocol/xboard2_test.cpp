@@ -464,6 +464,26 @@ TEST_F(Protocol2Test, AnalysisFollowsThePosition) {
     EXPECT_TRUE(ponged) << out;
 }
 
+// "." in analysis once the game is over: a status of a position with no move to search, whatever
+// was searched before; a finished search's own status only for the position it searched.
+TEST_F(Protocol2Test, StatusOfAFinishedPosition) {
+    const std::regex searched(R"(stat01: \d+ \d+ 1 0 27\n)");  // the mate in one found at depth 1
+    session("force\nsetboard 6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1\nanalyze\nexit\nquit\n");
+    run("analyze");
+    EXPECT_TRUE(std::regex_match(run("."), searched));
+    EXPECT_EQ(run("d1d8"), "1-0 {White mates}\n");
+    EXPECT_EQ(run("."), "stat01: 0 0 0 0 0\n");
+    EXPECT_EQ(run("undo"), "");
+    EXPECT_TRUE(std::regex_match(run("."), searched));
+    // A position not searched yet has all its moves left.
+    EXPECT_EQ(run("g2g3"), "");
+    EXPECT_EQ(run("."), "stat01: 0 0 0 8 8\n");
+    // Reached by a set-up, and analysed.
+    run("exit");
+    const std::string out = session("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\nanalyze\n.\nexit\nquit\n");
+    EXPECT_EQ(out, "stat01: 0 0 0 0 0\n");
+}
+
 // A hint comes from the reply the engine expects, from the book, or from a short search; "bk"
 // lists the book's moves for the position.
 TEST_F(Protocol2Test, HintsAndBookMoves) {
