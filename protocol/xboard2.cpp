@@ -308,12 +308,13 @@ constexpr LineEffect S = StopSearch;
 
 // Lines that change the position or the engine's part end every search (the engine's own without
 // a move); "?" makes the engine move now; the rest wait for the engine's move, or are answered at
-// once while it ponders or analyses.
+// once while it ponders or analyses. "force" and "analyze" leave an analysis as it is: the engine
+// already plays neither side there, and the position stays the same, so its analysis goes on.
 constexpr Command2 commands[] = {
     {"xboard", onNothing, K, K, K},       {"protover", onProtover, K, K, K},
     {"accepted", onNothing, K, K, K},     {"rejected", onNothing, K, K, K},
     {"new", onNew, S, S, S},              {"quit", onQuit, S, S, S},
-    {"random", onNothing, K, K, K},       {"force", onForce, S, S, S},
+    {"random", onNothing, K, K, K},       {"force", onForce, S, S, K},
     {"go", onGo, S, S, S},                {"playother", onPlayother, S, S, S},
     {"white", onWhite, S, S, S},          {"black", onBlack, S, S, S},
     {"level", onLevel, K, K, K},          {"st", onSt, K, K, K},
@@ -325,7 +326,7 @@ constexpr Command2 commands[] = {
     {"bk", onBk, K, K, K},                {"undo", onUndo, S, S, S},
     {"remove", onRemove, S, S, S},        {"hard", onHard, K, K, K},
     {"easy", onEasy, K, S, K},            {"post", onPost, K, K, K},
-    {"nopost", onNopost, K, K, K},        {"analyze", onAnalyze, S, S, S},
+    {"nopost", onNopost, K, K, K},        {"analyze", onAnalyze, S, S, K},
     {"exit", onExit, K, K, S},            {".", onStatus, K, K, K},
     {"name", onNothing, K, K, K},         {"rating", onNothing, K, K, K},
     {"ics", onNothing, K, K, K},          {"computer", onNothing, K, K, K},

@@ -484,6 +484,30 @@ TEST_F(Protocol2Test, StatusOfAFinishedPosition) {
     EXPECT_EQ(out, "stat01: 0 0 0 0 0\n");
 }
 
+// Lines that leave the analysed position as it was ("force", "analyze" again) are answered without
+// starting the analysis again: one search, deepening from depth 1, until "exit".
+TEST_F(Protocol2Test, AnUnchangedPositionKeepsItsAnalysis) {
+    const std::string out = session("post\nanalyze\nforce\n.\nanalyze\n.\nexit\nping 1\nquit\n");
+    std::vector<int> depths;
+    std::vector<int> statusDepths;
+    for (const std::string& l : linesOf(out)) {
+        std::smatch m;
+        if (std::regex_match(l, m, std::regex(R"(stat01: \d+ \d+ (\d+) \d+ 20( [a-h][1-8][a-h][1-8])?)"))) {
+            statusDepths.push_back(std::stoi(m[1]));
+        }
+        const Thinking t = thinkingOf(l);
+        if (t.depth > 0) depths.push_back(t.depth);
+    }
+    ASSERT_GE(depths.size(), 6u) << out;
+    for (std::size_t i = 0; i < depths.size(); ++i) EXPECT_EQ(depths[i], static_cast<int>(i) + 1) << out;
+    ASSERT_EQ(statusDepths.size(), 2u) << out;
+    EXPECT_LE(statusDepths[0], statusDepths[1]) << out;
+    EXPECT_GT(statusDepths[0], 1) << out;
+    EXPECT_NE(out.find("pong 1"), std::string::npos) << out;
+    EXPECT_EQ(settings.engineSide, -1);
+    EXPECT_EQ(xboard2.analysing, 0);
+}
+
 // A hint comes from the reply the engine expects, from the book, or from a short search; "bk"
 // lists the book's moves for the position.
 TEST_F(Protocol2Test, HintsAndBookMoves) {
