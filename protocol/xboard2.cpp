@@ -64,7 +64,7 @@ int playMoveText(const char* text, const char* line) {
     char buffer[Protocol2LineSize];
     std::snprintf(buffer, sizeof buffer, "%s", text);
     Move move = 0;
-    const int status = lookupTextMove(buffer, move);
+    const int status = lookupTextMove(buffer, move, ExactReading);
     if (status == TextLegal) {
         const int code = playGameMove(move);
         printResult(code);

@@ -536,6 +536,41 @@ TEST_F(Protocol2Test, HintsAndBookMoves) {
     EXPECT_EQ(run("bk"), " no book move\n\n");
 }
 
+// Moves are read exactly: a text that is not one whole move, fits two moves or castles a king that
+// is not on its square is refused as an illegal move, and the position stays as it was.
+TEST_F(Protocol2Test, MovesAreReadExactly) {
+    struct Case {
+        const char* fen;
+        const char* line;
+        const char* out;
+    };
+    const char* const afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const Case cases[] = {
+        {StartPositionFen, "e2e4e5", "Illegal move: e2e4e5\n"},
+        {afterE4, "e7e5x", "Illegal move: e7e5x\n"},
+        {StartPositionFen, "usermove d2d4 junk", "Illegal move: d2d4 junk\n"},
+        {StartPositionFen, "d2d4 junk", "Illegal move: d2d4 junk\n"},
+        {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nd2", "Illegal move: Nd2\n"},
+        {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "xd5", "Illegal move: xd5\n"},
+        {"4k3/8/8/8/4p3/3P4/8/4K3 w - - 0 1", "xe4", "Illegal move: xe4\n"},
+        {"4k3/8/8/8/8/8/8/R2K4 w - - 0 1", "O-O-O", "Illegal move: O-O-O\n"},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8", "Illegal move: a7a8\n"},
+        // Played.
+        {"4k3/8/8/8/4p3/3P4/8/4K3 w - - 0 1", "dxe4", ""},
+        {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", ""},
+        {"r3k3/8/8/8/8/8/8/R3K3 w Qq - 0 1", "O-O-O", ""},
+        {StartPositionFen, "usermove d2d4", ""},
+    };
+    run("force");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.line);
+        support::setUp(c.fen);
+        const std::uint64_t key = searchKey();
+        EXPECT_EQ(run(c.line), c.out);
+        EXPECT_EQ(searchKey() == key, c.out[0] != '\0');
+    }
+}
+
 // A set-up that follows from the game by a move or two continues the game, and a take-back goes
 // back through those moves; any other set-up starts afresh.
 TEST_F(Protocol2Test, SetUpsThatContinueTheGame) {

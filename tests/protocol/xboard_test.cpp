@@ -147,6 +147,24 @@ TEST_F(XboardTest, MovesAreRecordedAndIllegalOnesReported) {
     EXPECT_EQ(castle.out, "UNKNOWN COMMAND: Kg8\n");
 }
 
+// The classic reading passes over what follows a move, but a text that fits two pieces is
+// refused: the engine does not guess which one the user meant.
+TEST_F(XboardTest, AMoveTextThatFitsTwoPiecesIsRefused) {
+    run("force\n");
+    setUpGame("4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1");
+    const Reply ambiguous = run("Nd2\n");
+    EXPECT_EQ(ambiguous.code, -1);
+    EXPECT_EQ(ambiguous.err, "Illegal move: Nd2\n\n");
+    EXPECT_EQ(ambiguous.out, "UNKNOWN COMMAND: Nd2\n\n");
+    EXPECT_EQ(board.sideToMove, White);
+    EXPECT_EQ(run("Nfd2\n").code, 0);
+    setUpGame(StartPositionFen);
+    const Reply trailing = run("e2e4e5\n");
+    EXPECT_EQ(trailing.code, 0);
+    EXPECT_EQ(trailing.err, "");
+    EXPECT_EQ(board.sideToMove, Black);
+}
+
 TEST_F(XboardTest, NewSetsUpTheStartWithTheEngineAsBlack) {
     setUpGame(StartPositionFen);
     const std::uint64_t startKey = searchKey();
