@@ -14,6 +14,7 @@
 #include "game/book.h"
 #include "game/bookfile.h"
 #include "game/game.h"
+#include "game/gameline.h"
 #include "game/movetext.h"
 #include "game/settings.h"
 #include "game/think.h"
@@ -115,9 +116,13 @@ void newGame() {
 }
 
 // A position from outside input is played only when the engine can do so without corrupting its
-// state; otherwise moves are refused and the engine does not think until the next set-up.
+// state, and only from a placement of eight ranks of eight squares (any other would shift the
+// board); otherwise moves are refused and the engine does not think until the next set-up. The
+// other fields are read leniently.
 void setUpPosition(const char* text) {
-    if (!setUpGame(text)) std::fputs("tellusererror Illegal position\n", stdout);
+    const int fits = fenPlacementFits(text);
+    if (!fits) refuseSetUp(text);
+    if (!fits || !setUpGame(text)) std::fputs("tellusererror Illegal position\n", stdout);
 }
 
 int playTextLine(char* line) {

@@ -10,6 +10,7 @@
 #include "game/book.h"
 #include "game/bookfile.h"
 #include "game/game.h"
+#include "game/gameline.h"
 #include "game/movetext.h"
 #include "game/settings.h"
 #include "protocol/numbers.h"
@@ -130,12 +131,17 @@ int onNew(const char*, const char*) {
 // A position that follows from the game's by a move or two continues the game with them, so that
 // the game record and the history stay and a take-back can go back through them: front ends that
 // play some moves themselves (PyChess from its own book) pass them on as a set-up.
+// A text that is no FEN position (not eight ranks of eight squares, no side to move "w" or "b",
+// castling or en-passant fields that mean nothing, counters that are no numbers) is refused as a
+// position the engine cannot play.
 int onSetboard(const char* args, const char*) {
     Move moves[2];
-    const int count = movesToPosition(args, moves);
+    const int fits = fenTextFits(args);
+    const int count = fits ? movesToPosition(args, moves) : -1;
     int code = GameGoesOn;
     for (int i = 0; i < count; ++i) code = playGameMove(moves[i]);
-    if (count < 0 && !setUpGame(args)) std::printf("tellusererror Illegal position: %s\n", args);
+    if (!fits) refuseSetUp(args);
+    if (!fits || (count < 0 && !setUpGame(args))) std::printf("tellusererror Illegal position: %s\n", args);
     printResult(code);
     xboard2.ponderPending = 0;
     positionChanged();

@@ -592,6 +592,47 @@ TEST_F(Protocol2Test, SetUpsThatContinueTheGame) {
     EXPECT_EQ(game.length, 1);
 }
 
+// A text that is no FEN position is refused like a position the engine cannot play: the same
+// check as UCI's, of every field.
+TEST_F(Protocol2Test, SetboardRefusesWhatIsNoFenPosition) {
+    const char* const refused[] = {
+        "4k3/8/8/8/8/8/4K3 w - - 0 1",        // seven ranks
+        "4k3/8/8/8/8/8/8/8/4K3 w - - 0 1",    // nine ranks
+        "4k3/8/8/8/8/8/8/4K4 w - - 0 1",      // nine squares in a rank
+        "4k3/8/8/8/8/8/8/4K w - - 0 1",
+        "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 x - - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 W - - 0 1",
+        "4k3/8/8/8/8/8/8/4K3",                // no side to move
+        "4k3/8/8/8/8/8/8/4K2R w KQx - 0 1",
+        "4k3/8/8/8/8/8/8/4K2R w KK - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - z9 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - e4 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - - -1 1",
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 x",
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 more",
+    };
+    run("force");
+    for (const char* fen : refused) {
+        SCOPED_TRACE(fen);
+        EXPECT_EQ(run(std::string("setboard ") + fen), std::string("tellusererror Illegal position: ") + fen + "\n");
+        EXPECT_EQ(game.positionPlayable, 0);
+        EXPECT_EQ(run("Ke2"), "Illegal move: Ke2\n");
+    }
+    EXPECT_EQ(session("go\nping 1\nquit\n"), "pong 1\n");  // nothing to think about
+    const char* const accepted[] = {
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+        "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 b -",
+        "4k3/8/8/8/8/8/8/4K3 w",
+    };
+    for (const char* fen : accepted) {
+        SCOPED_TRACE(fen);
+        EXPECT_EQ(run(std::string("setboard ") + fen), "");
+        EXPECT_EQ(game.positionPlayable, 1);
+    }
+}
+
 // A set-up the engine cannot play is refused in a form front ends show or pass over (the text
 // holds the position); moves are then illegal and the engine does not think.
 TEST_F(Protocol2Test, UnplayableSetUp) {

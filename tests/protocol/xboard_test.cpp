@@ -230,6 +230,40 @@ TEST_F(XboardTest, SetboardWithAnUnplayablePosition) {
     }
 }
 
+// A placement that is not eight ranks of eight squares would set up a shifted board: refused. The
+// other fields keep their lenient reading, and a rank written as nothing between slashes is empty.
+TEST_F(XboardTest, SetboardRefusesAPlacementOfTheWrongShape) {
+    struct Case {
+        const char* fen;
+        int playable;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/4K3 w - - 0 1", 0},            // seven ranks
+        {"4k3/8/8/8/8/8/8/8/4K3 w - - 0 1", 0},        // nine ranks
+        {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", 0},          // nine squares in a rank
+        {"4k3/8/8/8/8/8/8/4K w - - 0 1", 0},           // five squares in a rank
+        {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", 0},         // a ninth, empty rank
+        {"rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", 1},          // any side but "b" is White
+        {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/4K3", 1},
+        {"4k3/8/8/8/8/8/8/4K3 w KQx z9 -5 1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const std::string line = std::string("setboard ") + c.fen + "\n";
+        const Reply reply = run(line.c_str());
+        EXPECT_EQ(reply.out, c.playable ? "" : "tellusererror Illegal position\n");
+        EXPECT_EQ(game.positionPlayable, c.playable);
+        if (c.playable) {
+            EXPECT_EQ(board.kingSquare[White], 4);
+        } else {
+            run("force\n");
+            EXPECT_EQ(run("Ke2\n").out, "UNKNOWN COMMAND: Ke2\n\n");
+        }
+    }
+}
+
 // Text after the position's fields is not read.
 TEST_F(XboardTest, ASetboardWithTrailingTextStillSetsUp) {
     const Reply reply = run("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1 and then some words\n");
