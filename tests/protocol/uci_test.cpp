@@ -340,13 +340,32 @@ TEST_F(UciTest, LongLines) {
         for (int i = 0; i < n; ++i) line += " g1f3 g8f6 f3g1 f6g8";
         return line;
     };
-    const int longest = GameRecordPlies / 4;  // the longest game the record keeps
-    ASSERT_LT(rounds(longest).size() + 2, static_cast<std::size_t>(uciLineSize()));
-    EXPECT_EQ(session({{rounds(longest) + " e2e4"}, {"go depth 2"}}).find("refused"), std::string::npos);
-    EXPECT_EQ(game.length, GameRecordPlies);
+    // Any game the line holds is set up, also one longer than the record keeps for take-backs:
+    // a front end sends the whole game before every move, and a refusal would leave the engine
+    // answering in a position the game has left.
+    for (const int plies : {GameRecordPlies, GameRecordPlies + 400}) {
+        SCOPED_TRACE(plies);
+        const std::string line = rounds(plies / 4) + " e2e4";
+        ASSERT_LT(line.size() + 2, static_cast<std::size_t>(uciLineSize()));
+        const std::vector<std::string> lines = linesOf(session({{line}, {"go depth 2"}}));
+        EXPECT_EQ(countLines(lines, "info string"), 0);
+        EXPECT_EQ(game.length, GameRecordPlies);
+        EXPECT_EQ(board.sideToMove, Black);
+        std::string move;
+        std::string reply;
+        bestMove(lines, move, reply);
+        EXPECT_TRUE(move.size() == 4 && (move[1] == '7' || move[1] == '8')) << move;  // Black's
+    }
+    // The line may fill the reader's buffer: its line end and the zero aside, every character.
+    std::string full = rounds(GameRecordPlies / 4);
+    full.append(static_cast<std::size_t>(uciLineSize() - 2) - full.size() - 5, ' ');
+    full += " e2e4";
+    ASSERT_EQ(full.size(), static_cast<std::size_t>(uciLineSize() - 2));
+    EXPECT_EQ(session({{"position startpos moves d2d4"}, {full}}), "");
     EXPECT_EQ(board.sideToMove, Black);
+    EXPECT_EQ(game.length, GameRecordPlies);
 
-    std::string tooLong = rounds(longest) + " e2e4";
+    std::string tooLong = rounds(GameRecordPlies / 4) + " e2e4";
     tooLong.append(static_cast<std::size_t>(uciLineSize()), ' ');
     tooLong += "e7e5";
     const std::string out = session({{"position startpos moves d2d4"}, {tooLong}});
