@@ -100,34 +100,37 @@ protected:
     support::SettingsGuard guard;
 };
 
+// Looks the case's text up with the reading given and checks what it found; nothing is printed
+// and nothing played.
+void expectReading(const TextCase& c, MoveTextReading reading) {
+    SCOPED_TRACE(std::string("fen '") + c.fen + "' text '" + c.text + "'");
+    support::setUp(c.fen);
+    const std::uint64_t keyBefore = searchKey();
+    const bool legal = c.played[0] != '\0' && c.played[0] != '-';
+    const Move expected = legal ? moveByText(c.played) : 0;
+    if (legal) {
+        ASSERT_NE(expected, 0) << "fixture move missing";
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s", c.text);
+    Move move = 12345;
+    int status = 0;
+    const support::Output printed = support::captured([&] { status = lookupTextMove(buffer, move, reading); });
+    EXPECT_EQ(printed.out, "");
+    EXPECT_EQ(printed.err, "");
+    EXPECT_EQ(status, legal ? TextLegal : c.played[0] == '-' ? TextNotAMove : TextIllegal);
+    EXPECT_EQ(move, expected);
+    EXPECT_EQ(searchKey(), keyBefore);
+}
+
 TEST_F(MoveTextTest, GrammarCases) {
     for (const TextCase& c : textCases) {
-        SCOPED_TRACE(std::string("fen '") + c.fen + "' text '" + c.text + "'");
-        support::setUp(c.fen);
-        const std::uint64_t keyBefore = searchKey();
-        const bool legal = c.played[0] != '\0' && c.played[0] != '-';
-        const Move expected = legal ? moveByText(c.played) : 0;
-        if (legal) {
-            ASSERT_NE(expected, 0) << "fixture move missing";
-        }
-
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%s", c.text);
-        Move move = 12345;
-        int status = 0;
-        const support::Output printed = support::captured([&] { status = lookupTextMove(buffer, move); });
-        EXPECT_EQ(printed.out, "");
-        EXPECT_EQ(printed.err, "");
-        EXPECT_EQ(status, legal ? TextLegal : c.played[0] == '-' ? TextNotAMove : TextIllegal);
+        expectReading(c, LenientReading);
         // The grammar alone, as asked while the board is in the middle of a search.
-        EXPECT_EQ(isMoveText(c.text), c.played[0] == '-' ? 0 : 1);
-        EXPECT_EQ(move, expected);
-        // A lookup plays nothing.
-        EXPECT_EQ(searchKey(), keyBefore);
+        EXPECT_EQ(isMoveText(c.text), c.played[0] == '-' ? 0 : 1) << c.text;
     }
 }
 
-// The exact reading takes a move only when the whole text is that one move, written out in full.
 TEST_F(MoveTextTest, ExactReading) {
     const TextCase cases[] = {
         {Start, "e2e4", "e2e4"},
@@ -171,19 +174,7 @@ TEST_F(MoveTextTest, ExactReading) {
         {Start, "hello", "-"},
         {Start, "", "-"},
     };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(std::string("fen '") + c.fen + "' text '" + c.text + "'");
-        support::setUp(c.fen);
-        const std::uint64_t keyBefore = searchKey();
-        const bool legal = c.played[0] != '\0' && c.played[0] != '-';
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%s", c.text);
-        Move move = 12345;
-        const int status = lookupTextMove(buffer, move, ExactReading);
-        EXPECT_EQ(status, legal ? TextLegal : c.played[0] == '-' ? TextNotAMove : TextIllegal);
-        EXPECT_EQ(move, legal ? moveByText(c.played) : 0);
-        EXPECT_EQ(searchKey(), keyBefore);
-    }
+    for (const TextCase& c : cases) expectReading(c, ExactReading);
 }
 
 TEST_F(MoveTextTest, CastlingTextIsRewrittenInPlace) {

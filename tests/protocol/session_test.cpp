@@ -4,7 +4,6 @@
 #include "protocol/session.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -12,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "protocol/options.h"
 #include "protocol/startup.h"
 #include "protocol/uci.h"
 #include "protocol/xboard2.h"
 #include "search/hashtable.h"
+#include "tests/protocol/protocol_helpers.h"
 #include "tests/support.h"
 
 namespace {
@@ -53,20 +52,7 @@ protected:
 
     // The whole session with input as its standard input, closed after it; standard output.
     static std::string session(const std::string& input) {
-        int ends[2];
-        EXPECT_EQ(pipe(ends), 0);
-        const int savedInput = dup(STDIN_FILENO);
-        dup2(ends[0], STDIN_FILENO);
-        close(ends[0]);
-        EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        close(ends[1]);
-        const support::Output printed = support::captured([] { EXPECT_EQ(runSession(EngineOptions{}), 0); });
-        char rest[256];
-        while (readInputLine(rest, sizeof rest) != 0) {
-        }
-        dup2(savedInput, STDIN_FILENO);
-        close(savedInput);
-        return printed.out;
+        return protocoltest::withInput(input, [] { EXPECT_EQ(runSession(EngineOptions{}), 0); }).out;
     }
 
     support::SettingsGuard guard;
@@ -74,13 +60,7 @@ protected:
     fs::path home;
 };
 
-const char* const Handshake =
-    "id name Kestrove 5.2.1 RV\n"
-    "id author the Kestrove developers\n"
-    "option name Hash type spin default 128 min 128 max 65536\n"
-    "option name Ponder type check default false\n"
-    "option name OwnBook type check default true\n"
-    "uciok\n";
+using protocoltest::UciHandshake;
 
 TEST(AsksForUci, UciAloneOrACommandOnlyUciHas) {
     struct Case {
@@ -128,7 +108,7 @@ TEST_F(SessionTest, ScidSendsOptionsBeforeUci) {
     const std::vector<std::string> lines = linesOf(out);
     ASSERT_GE(lines.size(), 9u) << out;
     EXPECT_EQ(lines[0], "readyok") << out;
-    EXPECT_EQ(out.substr(std::string("readyok\n").size(), std::string(Handshake).size()), Handshake) << out;
+    EXPECT_EQ(out.substr(std::string("readyok\n").size(), std::string(UciHandshake).size()), UciHandshake) << out;
     EXPECT_EQ(lines[7], "readyok") << out;
     EXPECT_EQ(out.find("UNKNOWN"), std::string::npos) << out;
     EXPECT_EQ(out.find("info string"), std::string::npos) << "an option refused:\n" << out;
@@ -145,7 +125,7 @@ TEST_F(SessionTest, TheFirstLineThatTellsChooses) {
     const Case cases[] = {
         {"isready first", "isready\nquit\n", "readyok\n"},
         {"lines it cannot use, then uci", "\nfoo\nuci\nisready\nquit\n",
-         "UNKNOWN COMMAND: \n\nUNKNOWN COMMAND: foo\n\n" + std::string(Handshake) + "readyok\n"},
+         "UNKNOWN COMMAND: \n\nUNKNOWN COMMAND: foo\n\n" + std::string(UciHandshake) + "readyok\n"},
         {"an illegal move, then isready", "e2e5\nisready\nquit\n", "UNKNOWN COMMAND: e2e5\n\nreadyok\n"},
         {"a classic command, then uci", "new\nuci\nquit\n", "UNKNOWN COMMAND: uci\n\n"},
     };

@@ -18,6 +18,7 @@
 #include "search/hashtable.h"
 #include "search/search.h"
 #include "tests/search/search_helpers.h"
+#include "tests/protocol/protocol_helpers.h"
 #include "tests/support.h"
 
 namespace {
@@ -60,13 +61,7 @@ int scriptReadLine(char* buf, int size) {
 
 const UciInput scriptInput{scriptPending, scriptReadLine};
 
-const char* const Handshake =
-    "id name Kestrove 5.2.1 RV\n"
-    "id author the Kestrove developers\n"
-    "option name Hash type spin default 128 min 128 max 65536\n"
-    "option name Ponder type check default false\n"
-    "option name OwnBook type check default true\n"
-    "uciok\n";
+const char* const Handshake = protocoltest::UciHandshake;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;

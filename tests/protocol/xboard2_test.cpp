@@ -6,7 +6,6 @@
 #include "protocol/xboard2.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,10 +16,10 @@
 #include <vector>
 
 #include "game/book.h"
-#include "platform/platform.h"
 #include "protocol/xboard.h"
 #include "protocol/xboard2_session.h"
 #include "search/score.h"
+#include "tests/protocol/protocol_helpers.h"
 #include "tests/support.h"
 
 namespace {
@@ -86,19 +85,7 @@ protected:
     // A whole session: the input goes into a pipe that stands for standard input and is closed, and
     // the dialect's loop runs until "quit" or the end of the input. Returns standard output.
     static std::string session(const std::string& input) {
-        int ends[2];
-        EXPECT_EQ(pipe(ends), 0);
-        const int savedInput = dup(STDIN_FILENO);
-        dup2(ends[0], STDIN_FILENO);
-        close(ends[0]);
-        EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        close(ends[1]);
-        const support::Output printed = support::captured([] { runProtocol2(); });
-        char rest[256];
-        while (readInputLine(rest, sizeof rest) != 0) {
-        }
-        dup2(savedInput, STDIN_FILENO);
-        close(savedInput);
+        const support::Output printed = protocoltest::withInput(input, [] { runProtocol2(); });
         EXPECT_EQ(printed.err, "");
         return printed.out;
     }
