@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int LineSize = GameLineTextSize + 2;  // line end and zero
+constexpr int LineSize = UciLineSize;
 constexpr int QueueSize = 4 * LineSize;
 // The tables never get smaller than their default size (two tables of 2^23 entries).
 constexpr int MinHashMegabytes = static_cast<int>(DefaultHashMegabytes);
@@ -549,8 +549,7 @@ int goSearch(const char* text) {
 }
 
 // Executes one line; returns -2 for "quit", else 0.
-int execute(char* line) {
-    const int cut = wasCut(line);
+int execute(char* line, int cut) {
     const char* rest = line;
     const Command command = findCommand(rest);
     if (!gameStarted && (command == CmdPosition || command == CmdGo)) newGame(0);
@@ -598,7 +597,7 @@ int runUciSession(const char* firstLine, const UciInput& source) {
     gameStarted = 0;
     queueStart = queueEnd = 0;
     std::snprintf(commandLine, sizeof commandLine, "%s", firstLine);
-    while (execute(commandLine) != -2) {
+    while (execute(commandLine, wasCut(commandLine)) != -2) {
         if (!dequeue(commandLine) && !input->readLine(commandLine, LineSize)) break;
     }
     sessionRunning = 0;

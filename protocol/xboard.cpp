@@ -80,7 +80,7 @@ int aheadState = 0;  // 0 none, 1 aheadLine waits, 2 the input ended
 // UCI line then still hands the session to UCI, and is the first line that dialect executes.
 int dialectTold = 0;
 int uciAsked = 0;
-char uciFirstLine[LineBufferSize];
+char uciFirstLine[UciLineSize];
 
 // The text of a command's argument, starting offset characters into the line; a line too short
 // to reach it has an empty argument.
@@ -236,11 +236,13 @@ int executeCommand(char* line) {
 }
 
 int readCommand() {
-    char line[LineBufferSize];
+    // Until the session has told its dialect a line may be UCI's, and is read as UCI reads its
+    // lines; this dialect takes the first LineBufferSize - 1 characters of it.
+    static char line[UciLineSize];
     if (aheadState == 1) {
-        std::memcpy(line, aheadLine, sizeof line);
+        std::memcpy(line, aheadLine, sizeof aheadLine);
         aheadState = 0;
-    } else if (aheadState == 2 || !readInputLine(line, LineBufferSize)) {
+    } else if (aheadState == 2 || !readInputLine(line, dialectTold ? LineBufferSize : UciLineSize)) {
         return -2;  // the front end has gone: the session ends as after "quit"
     }
     if (!dialectTold && asksForUci(line)) {
@@ -248,6 +250,7 @@ int readCommand() {
         uciAsked = 1;
         return -2;
     }
+    line[LineBufferSize - 1] = '\0';
     return executeCommand(line);
 }
 

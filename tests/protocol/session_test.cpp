@@ -145,4 +145,28 @@ TEST_F(SessionTest, TheFirstLineThatTellsChooses) {
     EXPECT_EQ(out.find("uciok"), std::string::npos) << out;
 }
 
+// A UCI line that chooses the dialect is read whole, as UCI reads its lines: a front end may send
+// a whole game first, also after lines the engine could not use.
+TEST_F(SessionTest, ALongUciLineChoosesTheDialectWhole) {
+    std::string whole = "position startpos moves";
+    for (int i = 0; i < 200; ++i) whole += " g1f3 g8f6 f3g1 f6g8";
+    whole += " e2e4";
+    for (const std::string& before : {std::string(), std::string("hello\n")}) {
+        SCOPED_TRACE(before.empty() ? "first line" : "after a line the engine could not use");
+        const std::vector<std::string> lines = linesOf(session(before + whole + "\ngo depth 1\nquit\n"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+        EXPECT_TRUE(lines.back()[10] == '7' || lines.back()[10] == '8') << "Black's move: " << lines.back();
+        for (const std::string& l : lines) EXPECT_EQ(l.find("refused"), std::string::npos) << l;
+    }
+    // The xboard dialects still take the first 254 characters of a long line: the side to move
+    // written after them is not read, and White is to move.
+    const std::string longLine = "setboard 4k3/8/8/8/8/8/8/4K3" + std::string(300, ' ') + "b\n";
+    EXPECT_EQ(session(longLine + "quit\n"), "");
+    EXPECT_EQ(game.positionPlayable, 1);
+    EXPECT_EQ(board.sideToMove, White);
+    EXPECT_EQ(session("hello\n" + longLine + "quit\n"), "UNKNOWN COMMAND: hello\n\n");
+    EXPECT_EQ(board.sideToMove, White);
+}
+
 }  // namespace
