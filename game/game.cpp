@@ -118,6 +118,11 @@ int setUpGame(const char* fen) {
     return game.positionPlayable;
 }
 
+void refuseSetUp(const char* fen) {
+    setUpGame(fen);
+    game.positionPlayable = 0;
+}
+
 void startNewGame(const char* bookPath, BookTextHook unresolved) {
     game.positionPlayable = 1;
     loadBookFrom(bookPath, unresolved);

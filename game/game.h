@@ -39,6 +39,10 @@ extern GameRecord game;
 // Returns whether the engine can play from it (game.positionPlayable).
 int setUpGame(const char* fen);
 
+// A set-up the engine refuses: the text is read as setUpGame reads it, but the engine plays no
+// move from it (game.positionPlayable 0) until the next set-up or new game.
+void refuseSetUp(const char* fen);
+
 // The moves, at most two, that lead from the game's position to the position of a FEN text: 0
 // when it is the game's position, 1 or 2 when that many legal moves reach it (written to moves),
 // -1 when it is neither or either position is one the engine cannot play. The placement, the side

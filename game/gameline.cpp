@@ -86,12 +86,12 @@ int isDigits(const char* word) {
     return 1;
 }
 
-int placementFits(const char* placement) {
+int placementFits(const char* placement, int emptyRanks) {
     int ranks = 1;
     int squares = 0;
     for (const char* c = placement; *c != '\0'; ++c) {
         if (*c == '/') {
-            if (squares != 8) return 0;
+            if (squares != 8 && !(emptyRanks && squares == 0)) return 0;
             ++ranks;
             squares = 0;
         } else if (*c >= '1' && *c <= '8') {
@@ -103,7 +103,7 @@ int placementFits(const char* placement) {
         }
         if (squares > 8) return 0;
     }
-    return ranks == 8 && squares == 8;
+    return ranks == 8 && (squares == 8 || (emptyRanks && squares == 0));
 }
 
 int castlingFits(const char* rights) {
@@ -186,11 +186,24 @@ int fenTextFits(const char* text) {
         words[count++][length] = '\0';
         at += length;
     }
-    if (count < 2 || count > 6 || !placementFits(words[0])) return 0;
+    if (count < 2 || count > 6 || !placementFits(words[0], 0)) return 0;
     if (std::strcmp(words[1], "w") != 0 && std::strcmp(words[1], "b") != 0) return 0;
     if (count > 2 && !castlingFits(words[2])) return 0;
     if (count > 3 && !enPassantFits(words[3])) return 0;
     return (count <= 4 || isDigits(words[4])) && (count <= 5 || isDigits(words[5]));
+}
+
+int fenPlacementFits(const char* text) {
+    while (isBlank(*text)) ++text;
+    char placement[96];
+    int length = 0;
+    while (text[length] != '\0' && !isBlank(text[length])) {
+        if (length + 1 >= static_cast<int>(sizeof placement)) return 0;
+        placement[length] = text[length];
+        ++length;
+    }
+    placement[length] = '\0';
+    return placementFits(placement, 1);
 }
 
 int setUpGameLine(const char* fen, const char* moves, GameLineRefusal& refusal) {

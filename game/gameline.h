@@ -38,3 +38,9 @@ int setUpGameLine(const char* fen, const char* moves, GameLineRefusal& refusal);
 // 1 when text has the shape of a FEN text: eight ranks of eight squares, the side to move, and
 // optionally castling rights, an en-passant target and the two counters.
 int fenTextFits(const char* text);
+
+// 1 when the first field of text is a placement of eight ranks of eight squares, an empty rank
+// (nothing between two slashes) counting as eight empty squares; the other fields are not looked
+// at. What the lenient reading of the classic dialect asks of a set-up: any other placement would
+// set up a board shifted by a rank or a square.
+int fenPlacementFits(const char* text);

@@ -22,12 +22,17 @@ bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
 
 // Castling is written with the letter O and read as the king's move to its castling square; the
 // rewrite goes into the caller's buffer, which holds at least as many bytes as the text it replaces.
-void rewriteCastling(char* text, int side) {
+// Returns how many characters the castling text took (0 for none).
+int rewriteCastling(char* text, int side) {
     if (std::strncmp(text, "O-O-O", 5) == 0) {
         std::memcpy(text, side == White ? "Kc1" : "Kc8", 4);
-    } else if (std::strncmp(text, "O-O", 3) == 0) {
-        std::memcpy(text, side == White ? "Kg1" : "Kg8", 4);
+        return 5;
     }
+    if (std::strncmp(text, "O-O", 3) == 0) {
+        std::memcpy(text, side == White ? "Kg1" : "Kg8", 4);
+        return 3;
+    }
+    return 0;
 }
 
 // What the text asks for, as far as the grammar goes.
@@ -37,17 +42,27 @@ struct MoveRequest {
     char hint = 0;  // a file letter or a rank digit of the origin
     int promotion = 0;
     int target = 0;
+    // What only the exact reading looks at.
+    bool pawnCaptureWithoutFile = false;  // "xe4": a pawn capture that names no file to come from
+    bool promotionSign = false;           // "=" came, and promotion holds what followed it
+    bool coordinates = false;
+    const char* rest = nullptr;           // the text after the move
 };
 
 // Reads the text into request; false when it does not fit the grammar.
 bool parseMoveText(const char* p, MoveRequest& request) {
     int letterSide = White;
-    if (*p >= 'A' && *p <= 'Z') {
+    const bool pieceLetter = *p >= 'A' && *p <= 'Z';
+    if (pieceLetter) {
         request.kind = lookupPieceLetter(*p, letterSide);
         if (request.kind == NoPiece) return false;
         ++p;
     }
-    if (*p == 'x') ++p;
+    bool capture = false;
+    if (*p == 'x') {
+        capture = true;
+        ++p;
+    }
     if (isRankDigit(*p)) {
         request.hint = *p++;
         if (*p == 'x') ++p;
@@ -62,17 +77,38 @@ bool parseMoveText(const char* p, MoveRequest& request) {
     if (!isRankDigit(*p)) return false;
     request.target = (file - 'a') + 8 * (*p - '1');
     ++p;
+    request.pawnCaptureWithoutFile = capture && !pieceLetter && request.hint == 0;
 
+    request.rest = p;
     if (*p < '0') return true;  // blank, line end, check sign or end of text
     if (*p == '=') {
+        request.promotionSign = true;
         request.promotion = lookupPieceLetter(p[1], letterSide);
+        request.rest = p[1] != '\0' ? p + 2 : p + 1;
         return true;
     }
     // Coordinate form: what was read so far is the origin.
     request.origin = request.target;
+    request.coordinates = true;
     if (!isFileLetter(p[0]) || !isRankDigit(p[1])) return false;
     request.target = (p[0] - 'a') + 8 * (p[1] - '1');
     request.promotion = lookupPieceLetter(p[2], letterSide);
+    request.rest = request.promotion != NoPiece ? p + 3 : p + 2;
+    return true;
+}
+
+// The exact reading: the whole text is one move, written out in full. Coordinates take nothing
+// after them; algebraic notation and castling a check or mate sign at most. A pawn capture names
+// its file, and a promotion a piece it can become.
+bool exactlyOneMove(const MoveRequest& request, const char* afterCastling) {
+    const char* rest = afterCastling != nullptr ? afterCastling : request.rest;
+    if (!request.coordinates && (*rest == '+' || *rest == '#')) ++rest;
+    if (*rest != '\0') return false;
+    if (request.pawnCaptureWithoutFile) return false;
+    if (request.promotionSign && request.promotion != Queen && request.promotion != Rook &&
+        request.promotion != Bishop && request.promotion != Knight) {
+        return false;
+    }
     return true;
 }
 
@@ -91,20 +127,36 @@ bool matches(Move m, const MoveRequest& request) {
 
 }  // namespace
 
-int lookupTextMove(char* text, Move& move) {
+int lookupTextMove(char* text, Move& move, MoveTextReading reading) {
     move = 0;
     const BoardState& board = gameBoard;
     const int side = board.sideToMove;
-    rewriteCastling(text, side);
+    // The exact reading judges what follows a castling text by the text as sent.
+    char sent[MoveTextLimit + 1];
+    std::snprintf(sent, sizeof sent, "%s", text);
+    const int castlingLength = rewriteCastling(text, side);
     MoveRequest request;
     if (!parseMoveText(text, request)) return TextNotAMove;
     if (!game.positionPlayable) return TextIllegal;
+    const bool exact = reading == ExactReading;
+    if (exact && !exactlyOneMove(request, castlingLength > 0 ? sent + castlingLength : nullptr)) return TextIllegal;
     Move list[MaxMoves];
     int count = 0;
     generateMoves(board, checkersOf(board, side), side, list, count);
+    int matching = 0;
+    bool twoOrigins = false;
     for (int i = 0; i < count; ++i) {
-        if (matches(list[i], request)) move = list[i];  // the last match wins
+        const Move m = list[i];
+        if (!matches(m, request)) continue;
+        if (matching > 0 && moveFrom(m) != moveFrom(move)) twoOrigins = true;
+        move = m;  // the last match wins, where one may
+        ++matching;
     }
+    // Two pieces that the text fits equally: the engine does not guess which one was meant. The
+    // lenient reading still lets a promotion without its piece become the last one listed.
+    if (twoOrigins || (exact && matching > 1)) move = 0;
+    // Castling is the king's move from its own square; a king elsewhere does not castle.
+    if (exact && castlingLength > 0 && move != 0 && moveFrom(move) != (side == White ? 4 : 60)) move = 0;
     return move != 0 ? TextLegal : TextIllegal;
 }
 

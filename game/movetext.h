@@ -10,12 +10,21 @@ enum TextMoveStatus : int {
     TextLegal = 1,
 };
 
+// How a text is read. The lenient reading (the classic dialect, the book file) reads as far as it
+// needs: text after the move is passed over, castling is a king move to g1, c1, g8 or c8 from
+// wherever the king stands, and a promotion without its piece promotes to a bishop. The exact
+// reading (the second xboard dialect) takes only a move written out whole (e2e4, e7e8q, Nbd2,
+// exd5, e8=Q, O-O, with a check or mate sign after algebraic notation), castling only from the
+// king's own square, and a promotion only with its piece. Neither takes a text that fits two
+// pieces (Nd2 with two knights able to go there).
+enum MoveTextReading : int { LenientReading = 0, ExactReading = 1 };
+
 // Finds the legal move of the side to move that text names, in coordinate (e2e4, e7e8q) or
 // algebraic notation (Nf3, exd5, e8=Q, O-O), and writes it into move (0 when none). Plays
 // nothing. Castling written with the letter O is rewritten in the buffer as the king's move
 // (Kg1, Kc8), which is the text a refusal then shows. In a position the engine refused to play
-// from no move is legal.
-int lookupTextMove(char* text, Move& move);
+// from no move is legal. A text that fits the grammar but that the reading refuses is TextIllegal.
+int lookupTextMove(char* text, Move& move, MoveTextReading reading = LenientReading);
 
 // 1 when text fits the move grammar (whatever the position), without changing it.
 int isMoveText(const char* text);

@@ -82,6 +82,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.stopContext = request.stopContext;
     limits.report = request.report;
     limits.reportContext = request.reportContext;
+    limits.stopWhenMated = request.stopWhenMated;
     limits.threads = setSearchThreads(settings.searchThreads);
     const DeepeningResult found = iterativeDeepening(s, limits);
     const HelperCounts helpers = limits.threads > 1 ? helperCounts() : HelperCounts{};

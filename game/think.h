@@ -18,6 +18,7 @@ struct ThinkRequest {
     void* stopContext;
     IterationHook report;  // told of every finished iteration; null: nobody
     void* reportContext;
+    int stopWhenMated;     // also end once the side to move is proved mated (DeepeningLimits)
 };
 
 struct ThinkResult {

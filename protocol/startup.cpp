@@ -16,11 +16,28 @@ void prepareEngine() {
     clearHashTables();
 }
 
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Commands that only UCI has: a front end that sends one first speaks UCI, whatever it sends
+// after (Scid sends its saved options and "isready" before "uci").
+constexpr const char* UciOnlyCommands[] = {"setoption", "isready", "ucinewgame", "position", "debug", "register"};
+
+}  // namespace
+
 int asksForUci(const char* line) {
-    while (*line == ' ' || *line == '\t') ++line;
-    if (std::strncmp(line, "uci", 3) != 0) return 0;
-    for (line += 3; *line != '\0'; ++line) {
-        if (*line != ' ' && *line != '\t' && *line != '\r' && *line != '\n') return 0;
+    while (isBlank(*line)) ++line;
+    std::size_t length = 0;
+    while (line[length] != '\0' && !isBlank(line[length])) ++length;
+    if (length == 3 && std::strncmp(line, "uci", 3) == 0) {
+        for (line += 3; *line != '\0'; ++line) {
+            if (!isBlank(*line)) return 0;
+        }
+        return 1;
     }
-    return 1;
+    for (const char* command : UciOnlyCommands) {
+        if (std::strlen(command) == length && std::strncmp(line, command, length) == 0) return 1;
+    }
+    return 0;
 }

@@ -7,5 +7,7 @@
 // the lookup tables and empty transposition tables.
 void prepareEngine();
 
-// 1 when the first line of a session asks for the UCI dialect ("uci", blanks and line end aside).
+// 1 when a line asks for the UCI dialect: "uci" alone (blanks and line end aside), or a line whose
+// first word is a command only UCI has (setoption, isready, ucinewgame, position, debug,
+// register). The session's first line that tells a dialect chooses it.
 int asksForUci(const char* line);

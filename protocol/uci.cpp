@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int LineSize = GameLineTextSize + 2;  // line end and zero
+constexpr int LineSize = UciLineSize;
 constexpr int QueueSize = 4 * LineSize;
 // The tables never get smaller than their default size (two tables of 2^23 entries).
 constexpr int MinHashMegabytes = static_cast<int>(DefaultHashMegabytes);
@@ -93,6 +93,7 @@ const UciInput* input = nullptr;
 Options options;
 SearchControl current;
 int gameStarted = 0;
+int sessionRunning = 0;
 
 char commandLine[LineSize];  // the line being executed
 char searchLine[LineSize];   // a line read while searching or waiting for "stop"
@@ -524,6 +525,8 @@ int goSearch(const char* text) {
     request.limits = plan.ponder ? TimeLimits{NoLimit, NoLimit} : plan.limits;
     request.stopPoll = pollInput;
     request.report = reportIteration;
+    // A search whose answer waits for "stop" or "ponderhit" gains nothing from deepening a mate.
+    request.stopWhenMated = plan.infinite || plan.ponder;
 
     current = SearchControl{};
     current.pondering = plan.ponder;
@@ -561,8 +564,7 @@ int goSearch(const char* text) {
 }
 
 // Executes one line; returns -2 for "quit", else 0.
-int execute(char* line) {
-    const int cut = wasCut(line);
+int execute(char* line, int cut) {
     const char* rest = line;
     const Command command = findCommand(rest);
     if (!gameStarted && (command == CmdPosition || command == CmdGo)) newGame(0);
@@ -600,16 +602,20 @@ UciGoPlan planGo(const char* words, int ownBook) {
 
 int uciLineSize() { return LineSize; }
 
+int uciSessionRunning() { return sessionRunning; }
+
 int runUciSession(const char* firstLine, const UciInput& source) {
+    sessionRunning = 1;
     input = &source;
     options = Options{};
     current = SearchControl{};
     gameStarted = 0;
     queueStart = queueEnd = 0;
     std::snprintf(commandLine, sizeof commandLine, "%s", firstLine);
-    while (execute(commandLine) != -2) {
+    while (execute(commandLine, wasCut(commandLine)) != -2) {
         if (!dequeue(commandLine) && !input->readLine(commandLine, LineSize)) break;
     }
+    sessionRunning = 0;
     return 0;
 }
 

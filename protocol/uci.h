@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/gameline.h"
 #include "game/timebudget.h"
 
 // Where a session's lines come from: standard input, or a test's script.
@@ -15,11 +16,15 @@ struct UciInput {
 
 // Characters of the longest line a session takes whole, line end and zero included; a longer
 // line is read past and refused.
+inline constexpr int UciLineSize = GameLineTextSize + 2;
 int uciLineSize();
 
-// A whole UCI session whose first line (the "uci" that chose the dialect) has been read already;
-// lines come from standard input. Returns the exit status.
+// A whole UCI session whose first line (the line that chose the dialect, read as UCI reads its
+// lines) has been read already; lines come from standard input. Returns the exit status.
 int runUci(const char* firstLine);
+
+// 1 while a UCI session runs (also one that a session begun in the xboard dialect handed over).
+int uciSessionRunning();
 
 // The same session with its lines from input. The dialect's options start from their defaults.
 int runUciSession(const char* firstLine, const UciInput& input);

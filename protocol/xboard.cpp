@@ -15,12 +15,15 @@
 #include "game/bookfile.h"
 #include "game/game.h"
 #include "game/gameboard.h"
+#include "game/gameline.h"
 #include "game/movetext.h"
 #include "game/settings.h"
 #include "game/think.h"
 #include "platform/platform.h"
 #include "protocol/numbers.h"
 #include "protocol/options.h"
+#include "protocol/startup.h"
+#include "protocol/uci.h"
 #include "protocol/xboard2.h"
 #include "protocol/xboard_output.h"
 
@@ -74,6 +77,12 @@ constexpr std::uint64_t ProtoverWaitMs = 200;
 char aheadLine[LineBufferSize];
 int aheadState = 0;  // 0 none, 1 aheadLine waits, 2 the input ended
 
+// Until a line is a command of this dialect or a move, the session has not told its dialect: a
+// UCI line then still hands the session to UCI, and is the first line that dialect executes.
+int dialectTold = 0;
+int uciAsked = 0;
+char uciFirstLine[UciLineSize];
+
 // The text of a command's argument, starting offset characters into the line; a line too short
 // to reach it has an empty argument.
 const char* argumentAt(const char* line, std::size_t offset) {
@@ -92,7 +101,7 @@ int inputArrived(void*) { return aheadState != 0 || inputPending(); }
 void printMoveAndStatistics(const ThinkResult& result) {
     char text[6];
     std::printf("%d. ... %s\n", result.moveNumber, moveText(result.move, text));
-    if (settings.postEnabled) printStatistics(result);
+    if (settings.postEnabled) printStatistics(result, result.score, 1);
 }
 
 // A book move text that resolves to nothing is reported as the command reader would report it.
@@ -108,9 +117,13 @@ void newGame() {
 }
 
 // A position from outside input is played only when the engine can do so without corrupting its
-// state; otherwise moves are refused and the engine does not think until the next set-up.
+// state, and only from a placement of eight ranks of eight squares (any other would shift the
+// board); otherwise moves are refused and the engine does not think until the next set-up. The
+// other fields are read leniently.
 void setUpPosition(const char* text) {
-    if (!setUpGame(text)) std::fputs("tellusererror Illegal position\n", stdout);
+    const int fits = fenPlacementFits(text);
+    if (!fits) refuseSetUp(text);
+    if (!fits || !setUpGame(text)) std::fputs("tellusererror Illegal position\n", stdout);
 }
 
 int playTextLine(char* line) {
@@ -171,7 +184,12 @@ int executeCommand(char* line) {
             break;
         }
     }
-    if (entry == nullptr) return playTextLine(line);
+    if (entry == nullptr) {
+        const int code = playTextLine(line);
+        if (code >= 0) dialectTold = 1;
+        return code;
+    }
+    dialectTold = 1;
 
     switch (entry->command) {
         case CmdXboard:
@@ -219,13 +237,21 @@ int executeCommand(char* line) {
 }
 
 int readCommand() {
-    char line[LineBufferSize];
+    // Until the session has told its dialect a line may be UCI's, and is read as UCI reads its
+    // lines; this dialect takes the first LineBufferSize - 1 characters of it.
+    static char line[UciLineSize];
     if (aheadState == 1) {
-        std::memcpy(line, aheadLine, sizeof line);
+        std::memcpy(line, aheadLine, sizeof aheadLine);
         aheadState = 0;
-    } else if (aheadState == 2 || !readInputLine(line, LineBufferSize)) {
+    } else if (aheadState == 2 || !readInputLine(line, dialectTold ? LineBufferSize : UciLineSize)) {
         return -2;  // the front end has gone: the session ends as after "quit"
     }
+    if (!dialectTold && asksForUci(line)) {
+        std::memcpy(uciFirstLine, line, sizeof uciFirstLine);
+        uciAsked = 1;
+        return -2;
+    }
+    line[LineBufferSize - 1] = '\0';
     return executeCommand(line);
 }
 
@@ -244,6 +270,8 @@ void mainLoop(int loopResult) {
 
 void startXboard(const EngineOptions& options) {
     aheadState = 0;
+    dialectTold = 0;
+    uciAsked = 0;
     leaveProtocol2();
     newGame();
     if (options.fixedDepth) {
@@ -260,6 +288,7 @@ int runXboard(const EngineOptions& options, char* firstLine) {
     startXboard(options);
     int loopResult = executeCommand(firstLine);
     if (loopResult != -2) mainLoop(loopResult);
+    if (uciAsked) return runUci(uciFirstLine);
     if (loopResult != -2 && protocol2Chosen()) return runProtocol2();
     return 0;
 }

@@ -19,5 +19,7 @@ int thinkAndPlay();
 int ponder();
 // The dialect's own start-up: a new game with the book, then the command line's "-sd [DEPTH [FEN]]".
 void startXboard(const EngineOptions& options);
-// A whole xboard session whose first line has been read already; returns the exit status.
+// A whole xboard session whose first line has been read already; returns the exit status. While
+// every line so far was one the dialect could not use (an unknown command, no legal move), a line
+// that asks for UCI hands the rest of the session to the UCI dialect, that line first.
 int runXboard(const EngineOptions& options, char* firstLine);

@@ -11,6 +11,7 @@
 #include "game/bookfile.h"
 #include "game/game.h"
 #include "game/gameboard.h"
+#include "game/gameline.h"
 #include "game/movetext.h"
 #include "game/settings.h"
 #include "protocol/numbers.h"
@@ -66,7 +67,7 @@ int playMoveText(const char* text, const char* line) {
     char buffer[Protocol2LineSize];
     std::snprintf(buffer, sizeof buffer, "%s", text);
     Move move = 0;
-    const int status = lookupTextMove(buffer, move);
+    const int status = lookupTextMove(buffer, move, ExactReading);
     if (status == TextLegal) {
         const int code = playGameMove(move);
         printResult(code);
@@ -132,12 +133,17 @@ int onNew(const char*, const char*) {
 // A position that follows from the game's by a move or two continues the game with them, so that
 // the game record and the history stay and a take-back can go back through them: front ends that
 // play some moves themselves (PyChess from its own book) pass them on as a set-up.
+// A text that is no FEN position (not eight ranks of eight squares, no side to move "w" or "b",
+// castling or en-passant fields that mean nothing, counters that are no numbers) is refused as a
+// position the engine cannot play.
 int onSetboard(const char* args, const char*) {
     Move moves[2];
-    const int count = movesToPosition(args, moves);
+    const int fits = fenTextFits(args);
+    const int count = fits ? movesToPosition(args, moves) : -1;
     int code = GameGoesOn;
     for (int i = 0; i < count; ++i) code = playGameMove(moves[i]);
-    if (count < 0 && !setUpGame(args)) std::printf("tellusererror Illegal position: %s\n", args);
+    if (!fits) refuseSetUp(args);
+    if (!fits || (count < 0 && !setUpGame(args))) std::printf("tellusererror Illegal position: %s\n", args);
     printResult(code);
     xboard2.ponderPending = 0;
     positionChanged();
@@ -318,12 +324,13 @@ constexpr LineEffect S = StopSearch;
 
 // Lines that change the position or the engine's part end every search (the engine's own without
 // a move); "?" makes the engine move now; the rest wait for the engine's move, or are answered at
-// once while it ponders or analyses.
+// once while it ponders or analyses. "force" and "analyze" leave an analysis as it is: the engine
+// already plays neither side there, and the position stays the same, so its analysis goes on.
 constexpr Command2 commands[] = {
     {"xboard", onNothing, K, K, K},       {"protover", onProtover, K, K, K},
     {"accepted", onNothing, K, K, K},     {"rejected", onNothing, K, K, K},
     {"new", onNew, S, S, S},              {"quit", onQuit, S, S, S},
-    {"random", onNothing, K, K, K},       {"force", onForce, S, S, S},
+    {"random", onNothing, K, K, K},       {"force", onForce, S, S, K},
     {"go", onGo, S, S, S},                {"playother", onPlayother, S, S, S},
     {"white", onWhite, S, S, S},          {"black", onBlack, S, S, S},
     {"level", onLevel, K, K, K},          {"st", onSt, K, K, K},
@@ -335,7 +342,7 @@ constexpr Command2 commands[] = {
     {"bk", onBk, K, K, K},                {"undo", onUndo, S, S, S},
     {"remove", onRemove, S, S, S},        {"hard", onHard, K, K, K},
     {"easy", onEasy, K, S, K},            {"post", onPost, K, K, K},
-    {"nopost", onNopost, K, K, K},        {"analyze", onAnalyze, S, S, S},
+    {"nopost", onNopost, K, K, K},        {"analyze", onAnalyze, S, S, K},
     {"exit", onExit, K, K, S},            {".", onStatus, K, K, K},
     {"name", onNothing, K, K, K},         {"rating", onNothing, K, K, K},
     {"ics", onNothing, K, K, K},          {"computer", onNothing, K, K, K},

@@ -107,7 +107,7 @@ void playOwnMove() {
     if (abandoned) return;
     char text[6];
     std::printf("move %s\n", moveText(result.move, text));
-    if (settings.postEnabled) printStatistics(result);
+    if (settings.postEnabled) printStatistics(result, protocol2Score(result.score), 0);
     const int code = playGameMove(result.move);
     printResult(code);
     xboard2.gameEnded = code != GameGoesOn;
@@ -119,8 +119,10 @@ void playOwnMove() {
 // A ponder search searches the opponent's position; its scores are turned to the engine's side.
 void ponderOnce() {
     beginSearch(PonderSearch, -1);
+    ThinkRequest request = gameThinkRequest(1, pollDuringSearch, reportIteration, nullptr);
+    request.stopWhenMated = 1;  // the engine's mate found: wait for the opponent's move
     ThinkResult result;
-    chooseMove(gameThinkRequest(1, pollDuringSearch, reportIteration, nullptr), result);
+    chooseMove(request, result);
     // Ended by a line: ponder again if the line leaves it to be done; ended by itself: not.
     xboard2.ponderPending = live.stop != KeepSearching;
     endSearch(result);
@@ -133,6 +135,7 @@ ThinkRequest openEndedRequest(StopPoll stopPoll) {
     request.limits = gameClockLimits(1);
     request.maxDepth = DeepestIteration;
     request.stopPoll = stopPoll;
+    request.stopWhenMated = 1;
     return request;
 }
 
@@ -162,6 +165,12 @@ int ponderWanted() {
 }
 
 int inputWaiting(void*) { return inputPending(); }
+
+void countLegalMoves(int& count) {
+    Move list[MaxMoves];
+    count = 0;
+    generateMoves(gameBoard, checkersOf(gameBoard, gameBoard.sideToMove), gameBoard.sideToMove, list, count);
+}
 
 int isLegalHere(Move move) {
     const int side = gameBoard.sideToMove;
@@ -241,8 +250,17 @@ int pollDuringSearch(void*) {
 
 void printSearchStatus() {
     if (live.kind == NoSearch) {
-        std::printf("stat01: %d %llu %d 0 %d\n", live.lastElapsedMs / 10, static_cast<unsigned long long>(live.lastNodes),
-                    live.lastDepth, live.rootMoveCount);
+        // A finished search speaks only for the position it searched. Any other position has had
+        // nothing searched yet: all its moves are left, and a position without a legal move (a
+        // game that is over) has none to search at all.
+        if (live.rootKey == searchKey(gameBoard) && live.rootPlyClock == gameBoard.plyClock) {
+            std::printf("stat01: %d %llu %d 0 %d\n", live.lastElapsedMs / 10,
+                        static_cast<unsigned long long>(live.lastNodes), live.lastDepth, live.rootMoveCount);
+            return;
+        }
+        int moves = 0;
+        if (game.positionPlayable) countLegalMoves(moves);
+        std::printf("stat01: 0 0 0 %d %d\n", moves, moves);
         return;
     }
     const int index = currentRootMove();

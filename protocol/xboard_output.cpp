@@ -18,9 +18,10 @@ void printThinkingLine(const IterationReport& report, int score) {
                 static_cast<unsigned long long>(report.nodes), lineText(report.pv, report.pvLength, line, sizeof line));
 }
 
-void printStatistics(const ThinkResult& result) {
+void printStatistics(const ThinkResult& result, int score, int emptyLineFirst) {
     const unsigned long long nodes = result.nodes + result.quiescenceNodes;
-    std::printf("\nkibitz W: %d Nodes: %llu QNodes: %llu Evals: %d cs: %d knps: %llu\n", result.score,
+    if (emptyLineFirst) std::fputs("\n", stdout);
+    std::printf("kibitz W: %d Nodes: %llu QNodes: %llu Evals: %d cs: %d knps: %llu\n", score,
                 static_cast<unsigned long long>(result.nodes), static_cast<unsigned long long>(result.quiescenceNodes),
                 static_cast<int>(result.evals), result.elapsedMs / 10,
                 nodes / static_cast<unsigned long long>(result.elapsedMs + 1));

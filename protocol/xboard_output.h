@@ -13,5 +13,7 @@ void printResult(int code);
 // move followed by a blank.
 void printThinkingLine(const IterationReport& report, int score);
 
-// The statistics of the search that chose the move, after an empty line.
-void printStatistics(const ThinkResult& result);
+// The statistics of the search that chose the move, with the score as given (the classic dialect
+// prints the search's own score after an empty line; the second one the score in the form of its
+// thinking lines, with no empty line, which front ends of that version would show as a line).
+void printStatistics(const ThinkResult& result, int score, int emptyLineFirst);

@@ -64,7 +64,8 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
                 limits.report(report, limits.reportContext);
             }
         }
-        if (depth >= MateScore - score || s.searchStopped || static_cast<std::uint64_t>(elapsed) > s.softLimitMs / 2) {
+        const int mateSettled = depth >= MateScore - score || (limits.stopWhenMated && depth >= MateScore + score);
+        if (mateSettled || s.searchStopped || static_cast<std::uint64_t>(elapsed) > s.softLimitMs / 2) {
             break;
         }
         ++depth;

@@ -31,6 +31,11 @@ struct DeepeningLimits {
     void* stopContext;
     IterationHook report;  // null: none
     void* reportContext;
+    // Deepening always ends once the side to move mates within the iteration's depth. With this
+    // set it ends as well once the side to move is mated within it: no deeper iteration can change
+    // such a line. For searches that play no move and would only repeat the line at every further
+    // depth (pondering, analysis); the engine's own search goes on looking for the longest defence.
+    int stopWhenMated;
     int threads;      // searches of this root at once, this one included: helpers start when above 1
     int helperIndex;  // 0 for the search that decides and reports, else the number of a helper
 };

@@ -56,7 +56,7 @@ fi
 send "quit\n"
 wait_exit
 
-# Analysis: "." prints a status line for the running search, which goes on deeper; a move starts
+# Analysis: "." and "force" are answered while the running search goes on deeper; a move starts
 # a new search of the new position; after "exit" no more thinking lines come.
 start_engine
 send "xboard\nprotover 2\nnew\npost\nanalyze\n"
@@ -68,6 +68,12 @@ if wait_deeper 1 6; then
   wait_deeper "$after" $((depth + 1)) || fail "the analysis did not go on after the status line"
   # Nothing restarted: no iteration 1 after the status line.
   tail -n +"$after" out.txt | grep -Eq '^ 1 ' && fail "the status line restarted the analysis"
+  # "force" leaves the position as it is, and its analysis goes on too.
+  before=$(lines_now)
+  send "force\n"
+  depth=$(deepest_from 1)
+  wait_deeper "$before" $((depth + 1)) || fail "the analysis did not go on after force"
+  tail -n +"$before" out.txt | grep -Eq '^ 1 ' && fail "force restarted the analysis"
   send "e2e4\n"
   wait_for '^ 1 +-?[0-9]+ +[0-9]+ +[0-9]+  [a-h][5-8]' 5 || fail "no analysis of the position after 1. e4"
   send "exit\nping 2\n"

@@ -24,8 +24,15 @@ done
 run_session "uci\n"
 expect_file out.txt "$handshake" "end of input after the handshake"
 [ "$status" -eq 0 ] || fail "exit status $status at end of input"
-# Any other first line keeps the xboard dialect.
+# A first line of a command only UCI has chooses UCI too (Scid sends its options before "uci"),
+# and so does "uci" after lines the engine could not use; a line of the xboard dialect keeps it.
+run_session "setoption name Hash value 128\nsetoption name OwnBook value true\nisready\nsetoption name Ponder value false\nuci\nisready\nquit\n"
+expect_file out.txt "readyok\n${handshake}readyok\n" "Scid's lines before uci"
 run_session "ucinewgame\nxboard\nquit\n"
+expect_no_match out.txt '^feature ' "a first line ucinewgame"
+run_session "hello\nuci\nquit\n"
+expect_file out.txt "UNKNOWN COMMAND: hello\n\n$handshake" "uci after a line the engine could not use"
+run_session "new\nuci\nxboard\nquit\n"
 expect_match out.txt '^feature ' "a first line other than uci"
 expect_no_match out.txt '^uciok' "a first line other than uci"
 
@@ -102,14 +109,14 @@ expect_no_match out.txt 'UNKNOWN|Illegal|Error' "book diagnostics"
 expect_file err.txt "" "nothing on standard error with a book"
 rm kesbook.pgn
 
-# The longest game the engine keeps, 2048 plies and one more, fits in one line; a longer line is
-# refused whole and the position stays.
-long="position startpos moves$(printf ' g1f3 g8f6 f3g1 f6g8%.0s' $(seq 512)) e2e4"
-too_long="$long$(printf ' g1f3 g8f6 f3g1 f6g8%.0s' $(seq 200))"
+# A game of 2449 plies, longer than the 2048 the record keeps for take-backs, fits in one line and
+# is played on; a line over 12,544 characters is refused whole and the position stays.
+long="position startpos moves$(printf ' g1f3 g8f6 f3g1 f6g8%.0s' $(seq 612)) e2e4"
+too_long="$long$(printf ' g1f3 g8f6 f3g1 f6g8%.0s' $(seq 20))"
 run_session "uci\n$long\ngo depth 1\n$too_long\ngo depth 1\nquit\n"
 expect_match out.txt '^info string position refused: the line is longer than [0-9]+ characters; the position stays as it was$' "a line too long"
 [ "$(grep -c "^info string" out.txt)" -eq 1 ] || fail "the longest game is accepted"
-# Both answers are Black's, the side to move after 2049 plies.
+# Both answers are Black's, the side to move after 2449 plies.
 [ "$(grep -cE '^bestmove [a-h][78][a-h][1-8]' out.txt)" -eq 2 ] || { fail "answers for Black after the long game"; cat out.txt; }
 expect_file err.txt "" "nothing on standard error with long lines"
 

@@ -20,6 +20,7 @@ constexpr const char* BlackPromotion = "4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1";
 constexpr const char* WhiteCastles = "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1";
 constexpr const char* BlackCastles = "r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1";
 constexpr const char* BackRank = "6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1";
+constexpr const char* KingOnD1 = "4k3/8/8/8/8/8/8/R2K4 w - - 0 1";
 
 // played: the coordinate text of the move taken; "" when the text fits the grammar but names no
 // legal move (reported on standard error); "-" when it is no move at all (nothing reported).
@@ -53,13 +54,17 @@ const TextCase textCases[] = {
     {Start, "0-0", "-"},  // castling is written with the letter O only
     {Start, "e2e", "-"},
     {Start, "e2e9", "-"},
-    // Hints pick among pieces that reach the same square; without one the last listed wins.
+    // Hints pick among pieces that reach the same square; a text that fits both is refused.
     {TwoKnights, "Nbd2", "b1d2"},
     {TwoKnights, "N1d2", "b1d2"},
     {TwoKnights, "Nfd2", "f3d2"},
     {TwoKnights, "N3d2", "f3d2"},
-    {TwoKnights, "Nd2", "f3d2"},
+    {TwoKnights, "Nd2", ""},
+    {TwoKnights, "Nd4", "f3d4"},
     {TwoKnights, "Nad2", ""},
+    {PawnCaptures, "xd5", ""},  // both pawns capture there
+    {PawnCaptures, "xe5", "e4e5"},  // read as the push it fits
+    {KingOnD1, "O-O-O", "d1c1"},    // read as the king's step to c1
     {PawnCaptures, "exd5", "e4d5"},
     {PawnCaptures, "ed5", "e4d5"},
     {PawnCaptures, "cxd5", "c4d5"},
@@ -95,31 +100,81 @@ protected:
     support::SettingsGuard guard;
 };
 
+// Looks the case's text up with the reading given and checks what it found; nothing is printed
+// and nothing played.
+void expectReading(const TextCase& c, MoveTextReading reading) {
+    SCOPED_TRACE(std::string("fen '") + c.fen + "' text '" + c.text + "'");
+    support::setUp(c.fen);
+    const std::uint64_t keyBefore = searchKey(gameBoard);
+    const bool legal = c.played[0] != '\0' && c.played[0] != '-';
+    const Move expected = legal ? moveByText(c.played) : 0;
+    if (legal) {
+        ASSERT_NE(expected, 0) << "fixture move missing";
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s", c.text);
+    Move move = 12345;
+    int status = 0;
+    const support::Output printed = support::captured([&] { status = lookupTextMove(buffer, move, reading); });
+    EXPECT_EQ(printed.out, "");
+    EXPECT_EQ(printed.err, "");
+    EXPECT_EQ(status, legal ? TextLegal : c.played[0] == '-' ? TextNotAMove : TextIllegal);
+    EXPECT_EQ(move, expected);
+    EXPECT_EQ(searchKey(gameBoard), keyBefore);
+}
+
 TEST_F(MoveTextTest, GrammarCases) {
     for (const TextCase& c : textCases) {
-        SCOPED_TRACE(std::string("fen '") + c.fen + "' text '" + c.text + "'");
-        support::setUp(c.fen);
-        const std::uint64_t keyBefore = searchKey(gameBoard);
-        const bool legal = c.played[0] != '\0' && c.played[0] != '-';
-        const Move expected = legal ? moveByText(c.played) : 0;
-        if (legal) {
-            ASSERT_NE(expected, 0) << "fixture move missing";
-        }
-
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%s", c.text);
-        Move move = 12345;
-        int status = 0;
-        const support::Output printed = support::captured([&] { status = lookupTextMove(buffer, move); });
-        EXPECT_EQ(printed.out, "");
-        EXPECT_EQ(printed.err, "");
-        EXPECT_EQ(status, legal ? TextLegal : c.played[0] == '-' ? TextNotAMove : TextIllegal);
-        // The grammar alone, as asked while the gameBoard is in the middle of a search.
-        EXPECT_EQ(isMoveText(c.text), c.played[0] == '-' ? 0 : 1);
-        EXPECT_EQ(move, expected);
-        // A lookup plays nothing.
-        EXPECT_EQ(searchKey(gameBoard), keyBefore);
+        expectReading(c, LenientReading);
+        // The grammar alone, as asked while the board is in the middle of a search.
+        EXPECT_EQ(isMoveText(c.text), c.played[0] == '-' ? 0 : 1) << c.text;
     }
+}
+
+TEST_F(MoveTextTest, ExactReading) {
+    const TextCase cases[] = {
+        {Start, "e2e4", "e2e4"},
+        {Start, "e4", "e2e4"},
+        {Start, "Nf3", "g1f3"},
+        {Start, "Nf3+", "g1f3"},
+        {Start, "Ng1f3", "g1f3"},
+        {Start, "Nxf3", "g1f3"},
+        {BackRank, "Qd8#", "d1d8"},
+        {Promotion, "a7a8q", "a7a8q"},
+        {Promotion, "a7a8Q", "a7a8q"},
+        {Promotion, "a8=Q", "a7a8q"},
+        {Promotion, "a8=N+", "a7a8n"},
+        {PawnCaptures, "exd5", "e4d5"},
+        {PawnCaptures, "cxd5", "c4d5"},
+        {WhiteCastles, "O-O", "e1g1"},
+        {WhiteCastles, "O-O-O+", "e1c1"},
+        {BlackCastles, "O-O-O", "e8c8"},
+        // Text after the move.
+        {Start, "e2e4e5", ""},
+        {Start, "e2e4 e5", ""},
+        {Start, "d2d4 junk", ""},
+        {Start, "e2e4+", ""},
+        {Start, "Nf3 Nc6", ""},
+        {Start, "Nf3x", "-"},  // not even the grammar takes it
+        {WhiteCastles, "O-O-Ox", ""},
+        {WhiteCastles, "O-O junk", ""},
+        // Incomplete or fitting two moves.
+        {TwoKnights, "Nd2", ""},
+        {PawnCaptures, "xd5", ""},
+        {PawnCaptures, "xe5", ""},
+        {Promotion, "a7a8", ""},
+        {Promotion, "a8", ""},
+        {Promotion, "a8=", ""},
+        {Promotion, "a8=K", ""},
+        {Promotion, "a8=X", ""},
+        // Castling only from the king's own square.
+        {KingOnD1, "O-O-O", ""},
+        {KingOnD1, "Kc1", "d1c1"},
+        // Still no move at all.
+        {Start, "hello", "-"},
+        {Start, "", "-"},
+    };
+    for (const TextCase& c : cases) expectReading(c, ExactReading);
 }
 
 TEST_F(MoveTextTest, CastlingTextIsRewrittenInPlace) {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/book.h"
 #include "game/game.h"
 #include "game/settings.h"
+#include "search/score.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "tests/search/search_helpers.h"
@@ -172,6 +176,53 @@ TEST_F(ChooseMoveTest, TheCallerCanStopTheSearch) {
     EXPECT_EQ(polls, 3);
     EXPECT_NE(result.move, 0);
     EXPECT_LE(mainSearch().nodeCount, 3u * 65536 + 64 * 256);
+}
+
+// A mate for the side to move ends the deepening as soon as the iteration reaches it; a mate
+// against the side to move ends it only when the caller asks, and the line and move stay those of
+// the longer search.
+TEST_F(ChooseMoveTest, AProvedMateEndsTheDeepening) {
+    struct Case {
+        const char* fen;
+        int stopWhenMated;
+        std::vector<int> depths;  // of the iterations reported
+        const char* move;
+    };
+    const char* const mated = "k7/8/1K6/8/8/8/8/7R b - - 1 1";  // 1... Kb8 2. Rh8#
+    const char* const mating = "k7/8/2K5/8/8/8/8/7R w - - 0 1";  // 1. Kb6 Kb8 2. Rh8#
+    std::vector<int> all;
+    for (int d = 1; d <= 12; ++d) all.push_back(d);
+    const Case cases[] = {
+        {mated, 1, {1, 2}, "a8b8"},
+        {mated, 0, all, "a8b8"},
+        {mating, 0, {1, 2, 3}, "c6b6"},
+        {mating, 1, {1, 2, 3}, "c6b6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + (c.stopWhenMated ? ", ends when mated" : ""));
+        searchtest::freshState();
+        support::setUp(c.fen);
+        ThinkRequest r = request(12);
+        r.stopWhenMated = c.stopWhenMated;
+        std::vector<int> depths;
+        std::vector<int> scores;
+        struct Seen {
+            std::vector<int>* depths;
+            std::vector<int>* scores;
+        } seen{&depths, &scores};
+        r.report = [](const IterationReport& report, void* context) {
+            static_cast<Seen*>(context)->depths->push_back(report.depth);
+            static_cast<Seen*>(context)->scores->push_back(report.score);
+        };
+        r.reportContext = &seen;
+        ThinkResult result;
+        ASSERT_EQ(chooseMove(r, result), 1);
+        EXPECT_EQ(depths, c.depths);
+        EXPECT_EQ(support::text(result.move), c.move);
+        EXPECT_EQ(result.depth, c.depths.back());
+        EXPECT_EQ(result.score, scores.back());
+        EXPECT_EQ(scores.back(), c.fen == mated ? matedAt(2) : matingAt(2));
+    }
 }
 
 TEST_F(ChooseMoveTest, BookMoveIsTakenWithoutSearching) {

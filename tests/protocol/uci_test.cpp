@@ -19,6 +19,7 @@
 #include "search/search.h"
 #include "search/threads.h"
 #include "tests/search/search_helpers.h"
+#include "tests/protocol/protocol_helpers.h"
 #include "tests/support.h"
 
 namespace {
@@ -61,14 +62,7 @@ int scriptReadLine(char* buf, int size) {
 
 const UciInput scriptInput{scriptPending, scriptReadLine};
 
-const char* const Handshake =
-    "id name Kestrove 5.2.1 RV\n"
-    "id author the Kestrove developers\n"
-    "option name Hash type spin default 128 min 128 max 65536\n"
-    "option name Ponder type check default false\n"
-    "option name OwnBook type check default true\n"
-    "option name Threads type spin default 1 min 1 max 256\n"
-    "uciok\n";
+const char* const Handshake = protocoltest::UciHandshake;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -342,13 +336,32 @@ TEST_F(UciTest, LongLines) {
         for (int i = 0; i < n; ++i) line += " g1f3 g8f6 f3g1 f6g8";
         return line;
     };
-    const int longest = GameRecordPlies / 4;  // the longest game the record keeps
-    ASSERT_LT(rounds(longest).size() + 2, static_cast<std::size_t>(uciLineSize()));
-    EXPECT_EQ(session({{rounds(longest) + " e2e4"}, {"go depth 2"}}).find("refused"), std::string::npos);
-    EXPECT_EQ(game.length, GameRecordPlies);
+    // Any game the line holds is set up, also one longer than the record keeps for take-backs:
+    // a front end sends the whole game before every move, and a refusal would leave the engine
+    // answering in a position the game has left.
+    for (const int plies : {GameRecordPlies, GameRecordPlies + 400}) {
+        SCOPED_TRACE(plies);
+        const std::string line = rounds(plies / 4) + " e2e4";
+        ASSERT_LT(line.size() + 2, static_cast<std::size_t>(uciLineSize()));
+        const std::vector<std::string> lines = linesOf(session({{line}, {"go depth 2"}}));
+        EXPECT_EQ(countLines(lines, "info string"), 0);
+        EXPECT_EQ(game.length, GameRecordPlies);
+        EXPECT_EQ(gameBoard.sideToMove, Black);
+        std::string move;
+        std::string reply;
+        bestMove(lines, move, reply);
+        EXPECT_TRUE(move.size() == 4 && (move[1] == '7' || move[1] == '8')) << move;  // Black's
+    }
+    // The line may fill the reader's buffer: its line end and the zero aside, every character.
+    std::string full = rounds(GameRecordPlies / 4);
+    full.append(static_cast<std::size_t>(uciLineSize() - 2) - full.size() - 5, ' ');
+    full += " e2e4";
+    ASSERT_EQ(full.size(), static_cast<std::size_t>(uciLineSize() - 2));
+    EXPECT_EQ(session({{"position startpos moves d2d4"}, {full}}), "");
     EXPECT_EQ(gameBoard.sideToMove, Black);
+    EXPECT_EQ(game.length, GameRecordPlies);
 
-    std::string tooLong = rounds(longest) + " e2e4";
+    std::string tooLong = rounds(GameRecordPlies / 4) + " e2e4";
     tooLong.append(static_cast<std::size_t>(uciLineSize()), ' ');
     tooLong += "e7e5";
     const std::string out = session({{"position startpos moves d2d4"}, {tooLong}});
@@ -633,6 +646,39 @@ TEST_F(UciTest, PonderAndInfiniteWaitForTheirAnswer) {
     const std::vector<std::string> lines =
         linesOf(session({{"position startpos"}, {"go infinite ponder depth 2"}, {"ponderhit"}, {"isready"}, {"stop"}}));
     EXPECT_LT(firstLine(lines, "readyok"), firstLine(lines, "bestmove "));
+}
+
+// A mate proved in a search whose answer waits ends its deepening: the line is not repeated for
+// every further depth. The answer still waits for "stop" or "ponderhit"; a search that is to play
+// its move at once deepens as it always has.
+TEST_F(UciTest, AProvedMateEndsTheDeepeningOfASearchThatWaits) {
+    struct Case {
+        const char* go;
+        const char* release;
+        int iterations;
+        int waits;  // the answer comes after "readyok"
+    };
+    const Case cases[] = {
+        {"go infinite", "stop", 2, 1},
+        {"go ponder", "ponderhit", 2, 1},
+        {"go ponder wtime 1000 btime 1000", "stop", 2, 1},
+        {"go depth 12", "isready", 12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        searchtest::freshState();
+        // 1... Kb8 2. Rh8#: the side to move is mated.
+        const std::vector<std::string> lines =
+            linesOf(session({{"position fen k7/8/1K6/8/8/8/8/7R b - - 1 1"}, {c.go}, {"isready"}, {c.release}}));
+        EXPECT_EQ(countLines(lines, "info depth "), c.iterations);
+        const int last = firstLine(lines, "info depth " + std::to_string(c.iterations) + " ");
+        ASSERT_GE(last, 0);
+        EXPECT_NE(lines[static_cast<std::size_t>(last)].find(" score mate -1 "), std::string::npos);
+        const int best = firstLine(lines, "bestmove ");
+        ASSERT_GE(best, 0);
+        EXPECT_EQ(firstLine(lines, "readyok") < best, c.waits == 1);
+        EXPECT_EQ(lines[static_cast<std::size_t>(best)], "bestmove a8b8 ponder h1h8");
+    }
 }
 
 // While pondering no time limit applies; from the ponderhit on the search's own limits do.

@@ -6,7 +6,6 @@
 #include "protocol/xboard2.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,10 +16,10 @@
 #include <vector>
 
 #include "game/book.h"
-#include "platform/platform.h"
 #include "protocol/xboard.h"
 #include "protocol/xboard2_session.h"
 #include "search/score.h"
+#include "tests/protocol/protocol_helpers.h"
 #include "tests/support.h"
 
 namespace {
@@ -86,19 +85,7 @@ protected:
     // A whole session: the input goes into a pipe that stands for standard input and is closed, and
     // the dialect's loop runs until "quit" or the end of the input. Returns standard output.
     static std::string session(const std::string& input) {
-        int ends[2];
-        EXPECT_EQ(pipe(ends), 0);
-        const int savedInput = dup(STDIN_FILENO);
-        dup2(ends[0], STDIN_FILENO);
-        close(ends[0]);
-        EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        close(ends[1]);
-        const support::Output printed = support::captured([] { runProtocol2(); });
-        char rest[256];
-        while (readInputLine(rest, sizeof rest) != 0) {
-        }
-        dup2(savedInput, STDIN_FILENO);
-        close(savedInput);
+        const support::Output printed = protocoltest::withInput(input, [] { runProtocol2(); });
         EXPECT_EQ(printed.err, "");
         return printed.out;
     }
@@ -321,6 +308,47 @@ TEST_F(Protocol2Test, MateScoresCountMoves) {
     }
     ASSERT_FALSE(scores.empty()) << out;
     EXPECT_EQ(scores.back(), 100002) << out;
+    // The statistics line after the move gives the same score, right after the move line.
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nmove c6b6\nkibitz W: 100002 Nodes: \d+ QNodes: \d+ Evals: \d+ cs: \d+ knps: \d+\n)")))
+        << out;
+}
+
+// A mate proved while pondering or analysing ends the search: the line is not printed again for
+// every further depth, and the engine waits for the next line (the session's input is all there,
+// but these searches are too small to look at it).
+TEST_F(Protocol2Test, AProvedMateEndsPonderingAndAnalysis) {
+    struct Case {
+        const char* name;
+        const char* input;
+        std::vector<int> depths;  // of the thinking lines after the engine's move, or of the analysis
+        int score;                // of the last of them
+    };
+    const Case cases[] = {
+        // The engine mates in two; on 1. Kb6 the opponent is mated after its only move.
+        {"pondering on the engine's mate", "force\nsetboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nhard\ngo\nquit\n", {1, 2}, 100001},
+        {"analysing a side that is mated", "force\nsetboard k7/8/1K6/8/8/8/8/7R b - - 1 1\nanalyze\nexit\nquit\n", {1, 2}, -100001},
+        {"analysing a side that mates", "force\nsetboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nanalyze\nexit\nquit\n", {1, 2, 3}, 100002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("new");
+        const std::string out = session(c.input);
+        const std::vector<std::string> lines = linesOf(out);
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind("move ", 0) == 0) from = i + 1;
+        }
+        std::vector<int> depths;
+        int score = 0;
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            const Thinking t = thinkingOf(lines[i]);
+            if (t.depth < 1) continue;
+            depths.push_back(t.depth);
+            score = t.score;
+        }
+        EXPECT_EQ(depths, c.depths) << out;
+        EXPECT_EQ(score, c.score) << out;
+    }
 }
 
 // "ping" is answered once all the lines before it are done: after the engine's move when it came
@@ -423,6 +451,50 @@ TEST_F(Protocol2Test, AnalysisFollowsThePosition) {
     EXPECT_TRUE(ponged) << out;
 }
 
+// "." in analysis once the game is over: a status of a position with no move to search, whatever
+// was searched before; a finished search's own status only for the position it searched.
+TEST_F(Protocol2Test, StatusOfAFinishedPosition) {
+    const std::regex searched(R"(stat01: \d+ \d+ 1 0 27\n)");  // the mate in one found at depth 1
+    session("force\nsetboard 6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1\nanalyze\nexit\nquit\n");
+    run("analyze");
+    EXPECT_TRUE(std::regex_match(run("."), searched));
+    EXPECT_EQ(run("d1d8"), "1-0 {White mates}\n");
+    EXPECT_EQ(run("."), "stat01: 0 0 0 0 0\n");
+    EXPECT_EQ(run("undo"), "");
+    EXPECT_TRUE(std::regex_match(run("."), searched));
+    // A position not searched yet has all its moves left.
+    EXPECT_EQ(run("g2g3"), "");
+    EXPECT_EQ(run("."), "stat01: 0 0 0 8 8\n");
+    // Reached by a set-up, and analysed.
+    run("exit");
+    const std::string out = session("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\nanalyze\n.\nexit\nquit\n");
+    EXPECT_EQ(out, "stat01: 0 0 0 0 0\n");
+}
+
+// Lines that leave the analysed position as it was ("force", "analyze" again) are answered without
+// starting the analysis again: one search, deepening from depth 1, until "exit".
+TEST_F(Protocol2Test, AnUnchangedPositionKeepsItsAnalysis) {
+    const std::string out = session("post\nanalyze\nforce\n.\nanalyze\n.\nexit\nping 1\nquit\n");
+    std::vector<int> depths;
+    std::vector<int> statusDepths;
+    for (const std::string& l : linesOf(out)) {
+        std::smatch m;
+        if (std::regex_match(l, m, std::regex(R"(stat01: \d+ \d+ (\d+) \d+ 20( [a-h][1-8][a-h][1-8])?)"))) {
+            statusDepths.push_back(std::stoi(m[1]));
+        }
+        const Thinking t = thinkingOf(l);
+        if (t.depth > 0) depths.push_back(t.depth);
+    }
+    ASSERT_GE(depths.size(), 6u) << out;
+    for (std::size_t i = 0; i < depths.size(); ++i) EXPECT_EQ(depths[i], static_cast<int>(i) + 1) << out;
+    ASSERT_EQ(statusDepths.size(), 2u) << out;
+    EXPECT_LE(statusDepths[0], statusDepths[1]) << out;
+    EXPECT_GT(statusDepths[0], 1) << out;
+    EXPECT_NE(out.find("pong 1"), std::string::npos) << out;
+    EXPECT_EQ(settings.engineSide, -1);
+    EXPECT_EQ(xboard2.analysing, 0);
+}
+
 // A hint comes from the reply the engine expects, from the book, or from a short search; "bk"
 // lists the book's moves for the position.
 TEST_F(Protocol2Test, HintsAndBookMoves) {
@@ -451,6 +523,41 @@ TEST_F(Protocol2Test, HintsAndBookMoves) {
     EXPECT_EQ(run("bk"), " no book move\n\n");
 }
 
+// Moves are read exactly: a text that is not one whole move, fits two moves or castles a king that
+// is not on its square is refused as an illegal move, and the position stays as it was.
+TEST_F(Protocol2Test, MovesAreReadExactly) {
+    struct Case {
+        const char* fen;
+        const char* line;
+        const char* out;
+    };
+    const char* const afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const Case cases[] = {
+        {StartPositionFen, "e2e4e5", "Illegal move: e2e4e5\n"},
+        {afterE4, "e7e5x", "Illegal move: e7e5x\n"},
+        {StartPositionFen, "usermove d2d4 junk", "Illegal move: d2d4 junk\n"},
+        {StartPositionFen, "d2d4 junk", "Illegal move: d2d4 junk\n"},
+        {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nd2", "Illegal move: Nd2\n"},
+        {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "xd5", "Illegal move: xd5\n"},
+        {"4k3/8/8/8/4p3/3P4/8/4K3 w - - 0 1", "xe4", "Illegal move: xe4\n"},
+        {"4k3/8/8/8/8/8/8/R2K4 w - - 0 1", "O-O-O", "Illegal move: O-O-O\n"},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8", "Illegal move: a7a8\n"},
+        // Played.
+        {"4k3/8/8/8/4p3/3P4/8/4K3 w - - 0 1", "dxe4", ""},
+        {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", ""},
+        {"r3k3/8/8/8/8/8/8/R3K3 w Qq - 0 1", "O-O-O", ""},
+        {StartPositionFen, "usermove d2d4", ""},
+    };
+    run("force");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.line);
+        support::setUp(c.fen);
+        const std::uint64_t key = searchKey(gameBoard);
+        EXPECT_EQ(run(c.line), c.out);
+        EXPECT_EQ(searchKey(gameBoard) == key, c.out[0] != '\0');
+    }
+}
+
 // A set-up that follows from the game by a move or two continues the game, and a take-back goes
 // back through those moves; any other set-up starts afresh.
 TEST_F(Protocol2Test, SetUpsThatContinueTheGame) {
@@ -470,6 +577,47 @@ TEST_F(Protocol2Test, SetUpsThatContinueTheGame) {
     EXPECT_EQ(game.length, 0);
     EXPECT_EQ(run("setboard 3Q2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 1 1"), "1-0 {White mates}\n");
     EXPECT_EQ(game.length, 1);
+}
+
+// A text that is no FEN position is refused like a position the engine cannot play: the same
+// check as UCI's, of every field.
+TEST_F(Protocol2Test, SetboardRefusesWhatIsNoFenPosition) {
+    const char* const refused[] = {
+        "4k3/8/8/8/8/8/4K3 w - - 0 1",        // seven ranks
+        "4k3/8/8/8/8/8/8/8/4K3 w - - 0 1",    // nine ranks
+        "4k3/8/8/8/8/8/8/4K4 w - - 0 1",      // nine squares in a rank
+        "4k3/8/8/8/8/8/8/4K w - - 0 1",
+        "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 x - - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 W - - 0 1",
+        "4k3/8/8/8/8/8/8/4K3",                // no side to move
+        "4k3/8/8/8/8/8/8/4K2R w KQx - 0 1",
+        "4k3/8/8/8/8/8/8/4K2R w KK - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - z9 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - e4 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - - -1 1",
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 x",
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 more",
+    };
+    run("force");
+    for (const char* fen : refused) {
+        SCOPED_TRACE(fen);
+        EXPECT_EQ(run(std::string("setboard ") + fen), std::string("tellusererror Illegal position: ") + fen + "\n");
+        EXPECT_EQ(game.positionPlayable, 0);
+        EXPECT_EQ(run("Ke2"), "Illegal move: Ke2\n");
+    }
+    EXPECT_EQ(session("go\nping 1\nquit\n"), "pong 1\n");  // nothing to think about
+    const char* const accepted[] = {
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+        "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 b -",
+        "4k3/8/8/8/8/8/8/4K3 w",
+    };
+    for (const char* fen : accepted) {
+        SCOPED_TRACE(fen);
+        EXPECT_EQ(run(std::string("setboard ") + fen), "");
+        EXPECT_EQ(game.positionPlayable, 1);
+    }
 }
 
 // A set-up the engine cannot play is refused in a form front ends show or pass over (the text

@@ -147,6 +147,24 @@ TEST_F(XboardTest, MovesAreRecordedAndIllegalOnesReported) {
     EXPECT_EQ(castle.out, "UNKNOWN COMMAND: Kg8\n");
 }
 
+// The classic reading passes over what follows a move, but a text that fits two pieces is
+// refused: the engine does not guess which one the user meant.
+TEST_F(XboardTest, AMoveTextThatFitsTwoPiecesIsRefused) {
+    run("force\n");
+    setUpGame("4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1");
+    const Reply ambiguous = run("Nd2\n");
+    EXPECT_EQ(ambiguous.code, -1);
+    EXPECT_EQ(ambiguous.err, "Illegal move: Nd2\n\n");
+    EXPECT_EQ(ambiguous.out, "UNKNOWN COMMAND: Nd2\n\n");
+    EXPECT_EQ(gameBoard.sideToMove, White);
+    EXPECT_EQ(run("Nfd2\n").code, 0);
+    setUpGame(StartPositionFen);
+    const Reply trailing = run("e2e4e5\n");
+    EXPECT_EQ(trailing.code, 0);
+    EXPECT_EQ(trailing.err, "");
+    EXPECT_EQ(gameBoard.sideToMove, Black);
+}
+
 TEST_F(XboardTest, NewSetsUpTheStartWithTheEngineAsBlack) {
     setUpGame(StartPositionFen);
     const std::uint64_t startKey = searchKey(gameBoard);
@@ -208,6 +226,40 @@ TEST_F(XboardTest, SetboardWithAnUnplayablePosition) {
             EXPECT_EQ(game.positionPlayable, 1);
             run("force\n");
             EXPECT_EQ(run("e2e4\n").code, 0);
+        }
+    }
+}
+
+// A placement that is not eight ranks of eight squares would set up a shifted board: refused. The
+// other fields keep their lenient reading, and a rank written as nothing between slashes is empty.
+TEST_F(XboardTest, SetboardRefusesAPlacementOfTheWrongShape) {
+    struct Case {
+        const char* fen;
+        int playable;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/4K3 w - - 0 1", 0},            // seven ranks
+        {"4k3/8/8/8/8/8/8/8/4K3 w - - 0 1", 0},        // nine ranks
+        {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", 0},          // nine squares in a rank
+        {"4k3/8/8/8/8/8/8/4K w - - 0 1", 0},           // five squares in a rank
+        {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", 0},         // a ninth, empty rank
+        {"rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", 1},          // any side but "b" is White
+        {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/4K3", 1},
+        {"4k3/8/8/8/8/8/8/4K3 w KQx z9 -5 1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const std::string line = std::string("setboard ") + c.fen + "\n";
+        const Reply reply = run(line.c_str());
+        EXPECT_EQ(reply.out, c.playable ? "" : "tellusererror Illegal position\n");
+        EXPECT_EQ(game.positionPlayable, c.playable);
+        if (c.playable) {
+            EXPECT_EQ(gameBoard.kingSquare[White], 4);
+        } else {
+            run("force\n");
+            EXPECT_EQ(run("Ke2\n").out, "UNKNOWN COMMAND: Ke2\n\n");
         }
     }
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fuzz target: move text. The first byte picks a position; every further line is looked up as a
-// move the front end sent. A lookup never changes the position, finds only generated moves, and
+// Fuzz target: move text. The first byte picks a position and, by its top bit, the exact reading
+// in place of the lenient one; every further line is looked up as a move the front end sent. A lookup never changes the position, finds only generated moves, and
 // never writes beyond the line it was given; a found move is then played as a game move.
 #include "game/movetext.h"
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const BoardState before = gameBoard;
         Move move = 0;
-        const int status = lookupTextMove(line, move);
+        const int status = lookupTextMove(line, move, (data[0] & 0x80) != 0 ? ExactReading : LenientReading);
         for (int i = LineSize; i < LineSize + 8; ++i) require(line[i] == Guard, "the lookup stays inside its line");
         require(fuzzcheck::sameState(gameBoard, before), "a lookup changes nothing");
         require((status == TextLegal) == (move != 0), "a move is found exactly when the text is legal");

@@ -29,6 +29,7 @@
 #include "protocol/options.h"
 #include "protocol/session.h"
 #include "protocol/startup.h"
+#include "protocol/uci.h"
 #include "protocol/xboard2.h"
 #include "protocol/xboard2_session.h"
 #include "search/search.h"
@@ -181,6 +182,8 @@ inline bool uciLine(const std::string& line) {
 }
 
 inline void checkLine(const std::string& line) {
+    // A session that began in the xboard dialect may hand itself to UCI.
+    if (uciSessionRunning()) sessionDialect = Uci;
     const bool known = sessionDialect == Uci ? uciLine(line) : protocol2Chosen() ? protocol2Line(line) : classicLine(line);
     if (!known) std::fprintf(stderr, "line printed: [%s]\n", line.c_str());
     require(known, sessionDialect == Uci      ? "a line the UCI dialect prints"

@@ -8,8 +8,9 @@ Usage: transcript.py CLASSIC.txt PROTOCOL2.txt
 Both must show the same searches: the same depths, node counts and lines of moves in the same
 thinking lines, the same moves, statistics lines and results. The scores may differ only as the
 dialects show them: the classic dialect prints the search's score (mates as 32000 less the plies
-to mate) from the side to move's point of view; the second version shows mates as 100000 plus the
-moves to mate and a ponder search's scores from the engine's side. A ponder search is one that
+to mate) from the side to move's point of view, in thinking and statistics lines; the second
+version shows mates as 100000 plus the moves to mate, in both, and a ponder search's scores from
+the engine's side. A ponder search is one that
 ends without a move. The feature lines and the times in the statistics lines are not compared. Exits 0 when the two agree, 1 otherwise.
 """
 
@@ -20,7 +21,7 @@ THINKING = re.compile(r"^ ?(\d+) +(-?\d+) +\d+ +(\d+)  ((?:[a-h][1-8][a-h][1-8][
 CLASSIC_MOVE = re.compile(r"^\d+\. \.\.\. (\S+)$")
 PROTOCOL2_MOVE = re.compile(r"^move (\S+)$")
 # The statistics without the time they took.
-STATISTICS = re.compile(r"^(kibitz W: -?\d+ Nodes: \d+ QNodes: \d+ Evals: \d+) cs: \d+ knps: \d+$")
+STATISTICS = re.compile(r"^kibitz W: (-?\d+) (Nodes: \d+ QNodes: \d+ Evals: \d+) cs: \d+ knps: \d+$")
 MATE = 32000
 MATE_PLIES = 64
 
@@ -53,7 +54,10 @@ def events(path, move_line):
                 found.append(("move", m.group(1)))
                 continue
             m = STATISTICS.match(line)
-            found.append(("text", m.group(1) if m else line))
+            if m:
+                found.append(("statistics", int(m.group(1)), m.group(2)))
+                continue
+            found.append(("text", line))
     return found
 
 
@@ -87,6 +91,10 @@ def compare(classic, protocol2):
                 faults.append("event %d: depth, nodes or line differ: %r against %r" % (i, a, b))
             elif shown(a[2], not moving[i]) != b[2]:
                 faults.append("event %d: score %d shows as %d, expected %d" % (i, a[2], b[2], shown(a[2], not moving[i])))
+        elif a[0] == "statistics":
+            # The statistics of the engine's own move: its score from its own side.
+            if a[2] != b[2] or shown(a[1], False) != b[1]:
+                faults.append("event %d: %r against %r" % (i, a, b))
         elif a != b:
             faults.append("event %d: %r against %r" % (i, a, b))
         if len(faults) > 5:

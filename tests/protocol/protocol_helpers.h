@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the dialects' tests share: a session run with its input from a pipe that stands for
+// standard input, and the UCI handshake.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support.h"
+
+namespace protocoltest {
+
+inline constexpr const char* UciHandshake =
+    "id name Kestrove 5.2.1 RV\n"
+    "id author the Kestrove developers\n"
+    "option name Hash type spin default 128 min 128 max 65536\n"
+    "option name Ponder type check default false\n"
+    "option name OwnBook type check default true\n"
+    "option name Threads type spin default 1 min 1 max 256\n"
+    "uciok\n";
+
+// Runs f with input in a pipe that stands for standard input, closed after the input, so that f
+// reads it as a front end would have sent it all at once; whatever f leaves unread is read past.
+// Returns what f printed.
+template <class F>
+support::Output withInput(const std::string& input, F&& f) {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    const int savedInput = dup(STDIN_FILENO);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(ends[1]);
+    const support::Output printed = support::captured(f);
+    char rest[256];
+    while (readInputLine(rest, sizeof rest) != 0) {
+    }
+    dup2(savedInput, STDIN_FILENO);
+    close(savedInput);
+    return printed;
+}
+
+}  // namespace protocoltest
