@@ -47,7 +47,7 @@ constexpr int LeafUndecided = -MateScore - 1;
 // score is then known without making the move: this returns it (from the parent's side) after
 // counting the child and stopping as entering it would, or LeafUndecided. For plain moves from the
 // legal list searched with the null window (alpha, alpha + 1).
-int leafScoreWithoutMove(SearchState& s, Move move, int side, int ply, int alpha) {
+[[gnu::always_inline]] inline int leafScoreWithoutMove(SearchState& s, Move move, int side, int ply, int alpha) {
     const BoardState& board = s.board;
     if (ply + 1 == MaxSearchPly - 1 || !plainMove(move) ||
         sideMaterial(board, side) + pieceValue[moveCaptured(move)] + LazyMargin > alpha ||
@@ -61,7 +61,7 @@ int leafScoreWithoutMove(SearchState& s, Move move, int side, int ply, int alpha
 
 // A child at depth 0, entered as search would enter it but without search's frame: most nodes
 // are such children, and most of them return at the material test.
-int searchHorizon(SearchState& s, Bitboard checkers, int side, int ply, int alpha, int beta) {
+[[gnu::always_inline]] inline int searchHorizon(SearchState& s, Bitboard checkers, int side, int ply, int alpha, int beta) {
     s.pvLength[ply] = ply;
     if (ply == MaxSearchPly - 1) return staticScore(s, side);
     if (enterNodeStops(s)) return 0;
