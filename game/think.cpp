@@ -47,8 +47,9 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     searchState.iterationScores[0] = 0;
     searchState.searchStopped = 0;
     searchState.searchStartMs = currentTimeMs();
-    // The book's random choice is seeded from the clock.
-    std::srand(static_cast<unsigned>(searchState.searchStartMs & 0xFFFFFFFFu));
+    // The book's random choice is seeded from the wall clock, whose reading differs from run to
+    // run; the search's steady clock may start near zero at every boot.
+    std::srand(static_cast<unsigned>(wallClockMs() & 0xFFFFFFFFu));
 
     if (request.useBook && book.bookInUse) {
         if (book.bookGameCount[side] == 0) {

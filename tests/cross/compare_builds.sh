@@ -5,7 +5,8 @@
 # the bench (per-position nodes, scores and moves, and "Bench: N"), perft counts per root move, and
 # a scripted xboard session must match the Linux x86-64 build byte for byte, with only the elapsed
 # time columns masked and Windows line ends (CR LF) read as LF. The platform input layer of every
-# target is checked with the same piecewise-input table. The Windows builds run under Wine (Wine
+# target is checked with the same piecewise-input table, and its steady clock under a wall clock
+# that jumps at every reading. The Windows builds run under Wine (Wine
 # for x86 needs the i386 architecture and wine32); a build that cannot run here is still built,
 # and the summary says why it was not run. At the end the bench speed of each build is listed.
 #
@@ -219,6 +220,28 @@ for t in "${runnable[@]}"; do
             fail "$t: platform input layer"
     else
         bash "$repo/tests/cross/input_layers.sh" posix "$probe" || fail "$t: platform input layer"
+    fi
+done
+
+# ---------------------------------------------------------------------------------------------
+echo "== steady clock under a jumping wall clock"
+# A preloaded library sets the wall clock an hour forward at every reading; the steady clock that
+# times the searches must not follow it. Wine reads the system time through the Linux C library,
+# so the Windows builds take the library of the Linux build of their width.
+declare -A jumpLibrary=([linux64]=linux64 [linux32]=linux32 [windows64]=linux64 [windows32]=linux32)
+for t in "${runnable[@]}"; do
+    library=$buildRoot/${jumpLibrary[$t]}/cross-tools/libwall_clock_jump.so
+    if [[ ! -f $library ]]; then
+        fail "$t: $library is missing"
+        continue
+    fi
+    probe=$buildRoot/$t/cross-tools/platform_probe${exeSuffix[$t]}
+    clocks=$(LD_PRELOAD=$library run "$t" "$probe" k t </dev/null 2>&1 | unixLines)
+    # The wall clock's jump shows that the library took hold in this build.
+    if [[ $clocks == $'clock steady\nwall clock jumped' ]]; then
+        echo "$t: the steady clock keeps its pace while the wall clock jumps"
+    else
+        fail "$t: steady and wall clock under the jumping wall clock: ${clocks//$'\n'/ | }"
     fi
 done
 
