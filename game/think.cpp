@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/think.h"
 
-#include <cstdlib>
-
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "game/book.h"
+#include "game/bookdraw.h"
 #include "game/game.h"
 #include "game/settings.h"
 #include "moves/attacks.h"
@@ -49,7 +48,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     searchState.searchStartMs = currentTimeMs();
     // The book's random choice is seeded from the wall clock, whose reading differs from run to
     // run; the search's steady clock may start near zero at every boot.
-    std::srand(static_cast<unsigned>(wallClockMs() & 0xFFFFFFFFu));
+    seedBookDraw(bookDraw, static_cast<std::uint32_t>(wallClockMs()));
 
     if (request.useBook && book.bookInUse) {
         if (book.bookGameCount[side] == 0) {

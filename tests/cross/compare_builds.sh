@@ -3,7 +3,8 @@
 # Builds the engine for Linux x86-64 (kestrove2), Linux x86 (kestrove), Windows x64 (kestrove2.exe)
 # and Windows x86 (kestrove.exe), then shows that every build that can run here behaves the same:
 # the bench (per-position nodes, scores and moves, and "Bench: N"), perft counts per root move, and
-# a scripted xboard session must match the Linux x86-64 build byte for byte, with only the elapsed
+# the book's random numbers for fixed seeds, a scripted xboard session must match the Linux x86-64
+# build byte for byte, with only the elapsed
 # time columns masked and Windows line ends (CR LF) read as LF. The platform input layer of every
 # target is checked with the same piecewise-input table, and its steady clock under a wall clock
 # that jumps at every reading. The Windows builds run under Wine (Wine
@@ -87,7 +88,7 @@ for t in "${targets[@]}"; do
         fi
     fi
     for f in "$dist/${program[$t]}" "$dir/bench${exeSuffix[$t]}" "$dir/perft${exeSuffix[$t]}" \
-        "$dir/cross-tools/platform_probe${exeSuffix[$t]}"; do
+        "$dir/cross-tools/platform_probe${exeSuffix[$t]}" "$dir/cross-tools/draw_probe${exeSuffix[$t]}"; do
         if [[ ! -f $f ]]; then
             fail "$t: $f is missing"
             skipReason[$t]="$(basename "$f") is missing"
@@ -244,6 +245,19 @@ for t in "${runnable[@]}"; do
         fail "$t: steady and wall clock under the jumping wall clock: ${clocks//$'\n'/ | }"
     fi
 done
+
+# ---------------------------------------------------------------------------------------------
+echo "== book draw"
+# The same seed draws the same book numbers on every build; a Windows build's probe also fails
+# when its C library's rand() gives other numbers than the book's own sequence.
+for t in "${runnable[@]}"; do
+    if ! run "$t" "$buildRoot/$t/cross-tools/draw_probe${exeSuffix[$t]}" >"$work/draw-raw.$t" 2>&1; then
+        fail "$t: the book draw parts from the C library: $(grep -m1 'C library' "$work/draw-raw.$t")"
+    fi
+    checkLineEnds "$t" "$work/draw-raw.$t"
+    unixLines <"$work/draw-raw.$t" >"$work/draw.$t"
+done
+compareAll draw
 
 # ---------------------------------------------------------------------------------------------
 echo "== perft"
