@@ -8,6 +8,7 @@
 #include "protocol/options.h"
 #include "protocol/session.h"
 #include "protocol/startup.h"
+#include "protocol/xboard.h"
 #include "search/hashtable.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,13 @@ int main(int argc, char** argv) {
         }
     }
     prepareEngine();
+    // A start position the engine cannot play is a bad argument like any other, refused before
+    // the front end is kept waiting on an engine that would never move.
+    if (options.fen[0] != '\0' && !setUpClassicPosition(options.fen)) {
+        std::fprintf(stderr, "%s: -sd needs a position in FEN that the engine can play, not '%s' (see %s --help)\n",
+                     name, options.fen, name);
+        return 2;
+    }
     const BookSource book = selectEngineBook(options.bookFile);
     if (book == BookUnreadable) {
         std::fprintf(stderr, "%s: cannot read the book %s\n", name, options.bookFile);

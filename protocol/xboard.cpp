@@ -109,7 +109,7 @@ void newGame() {
 // A position from outside input is played only when the engine can do so without corrupting its
 // state; otherwise moves are refused and the engine does not think until the next set-up.
 void setUpPosition(const char* text) {
-    if (!setUpGame(text)) std::fputs("tellusererror Illegal position\n", stdout);
+    if (!setUpClassicPosition(text)) std::fputs("tellusererror Illegal position\n", stdout);
 }
 
 int playTextLine(char* line) {
@@ -145,6 +145,8 @@ bool mayPonder(int loopResult) {
 }
 
 }  // namespace
+
+int setUpClassicPosition(const char* fen) { return setUpGame(fen); }
 
 int thinkAndPlay() {
     ThinkResult result;

@@ -38,6 +38,14 @@ check "$engine" 2 "" "$name: unknown option '-foo' $see" -foo
 check "$engine" 2 "" "$name: unknown option '--helpme' $see" --helpme
 check "$engine" 2 "" "$name: unknown option '-sdx' $see" -sdx 3
 check "$engine" 2 "" "$name: -sd needs a depth in plies, a whole number, not 'abc' $see" -sd abc
+# A start position the engine cannot play (no kings, the side not to move in check, a pawn on
+# the last rank, not FEN at all), as one argument or as fields.
+for fen in garbage '8/8/8/8/8/8/8/8 w - - 0 1' '4k3/4R3/8/8/8/8/8/4K3 w - - 0 1' 'P3k3/8/8/8/8/8/8/4K3 w - - 0 1'; do
+  check "$engine" 2 "" "$name: -sd needs a position in FEN that the engine can play, not '$fen' $see" -sd 2 "$fen"
+done
+check "$engine" 2 "" "$name: -sd needs a position in FEN that the engine can play, not 'k7 w - - 0 1' $see" -sd 2 k7 w - - 0 1
+# One line only: an option the engine cannot read is reported before the position.
+check "$engine" 2 "" "$name: unknown option '--frobnicate' $see" -sd 2 garbage --frobnicate
 check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not 'x' $see" --hash x
 check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not '0' $see" --hash=0
 check "$engine" 2 "" "$name: --hash needs a size in MiB $see" --hash
