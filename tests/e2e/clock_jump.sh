@@ -29,9 +29,10 @@ play_move() {
   engine_pid=$!
   exec 3>in.fifo
   send "$commands"
-  # A library that failed to load would leave the engine on the true clock, and the checks moot.
-  grep -qF "$jump" "/proc/$engine_pid/maps" || fail "$what: the wall-clock library is not loaded"
   wait_for "$move_re" 60 || fail "$what: no move"
+  # A library that failed to load would leave the engine on the true clock, and the checks moot.
+  # The engine that has moved waits for "quit", with its libraries loaded.
+  grep -qF "$jump" "/proc/$engine_pid/maps" || fail "$what: the wall-clock library is not loaded"
   send "quit\n"
   close_input
   wait_exit 30 || fail "$what: no exit after quit"
