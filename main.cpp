@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "game/bench.h"
 #include "game/bookfile.h"
 #include "protocol/options.h"
 #include "protocol/session.h"
@@ -15,6 +16,13 @@ int main(int argc, char** argv) {
     // Before anything else, so that --help and a mistyped option answer at once, without input.
     const EngineOptions options = readEngineOptions(argc, argv);
     const char* name = programNameOf(argc > 0 ? argv[0] : nullptr);
+    if (options.action == OptionsBench) {
+        // The bench's own output, then the speed in the form testing frameworks read.
+        const BenchTotals totals = runBench(stdout, benchPositions, BenchPositionCount);
+        if (totals.failed) return 1;
+        std::printf("%llu nodes %.0f nps\n", totals.nodes, totals.nodesPerSecond);
+        return 0;
+    }
     if (options.hashMegabytes > 0) {
         const std::uint64_t requested = static_cast<std::uint64_t>(options.hashMegabytes);
         const std::uint64_t megabytes = 2 * setHashSize(requested) * sizeof(std::uint64_t) >> 20;

@@ -2,14 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the engine for Linux x86-64 (kestrove2), Linux x86 (kestrove), Windows x64 (kestrove2.exe)
 # and Windows x86 (kestrove.exe), then shows that every build that can run here behaves the same:
-# the bench (per-position nodes, scores and moves, and "Bench: N"), perft counts per root move, and
-# the book's random numbers for fixed seeds, a scripted xboard session must match the Linux x86-64
-# build byte for byte, with only the elapsed
-# time columns masked and Windows line ends (CR LF) read as LF. The platform input layer of every
-# target is checked with the same piecewise-input table, and its steady clock under a wall clock
-# that jumps at every reading. The Windows builds run under Wine (Wine
-# for x86 needs the i386 architecture and wine32); a build that cannot run here is still built,
-# and the summary says why it was not run. At the end the bench speed of each build is listed.
+# the bench (per-position nodes, scores and moves, and "Bench: N"), perft counts per root move, the
+# book's random numbers for fixed seeds and a scripted xboard session must match the Linux x86-64
+# build byte for byte, with only the elapsed time columns masked and Windows line ends (CR LF) read
+# as LF; the Linux x86-64 engine's own "bench" must print what the bench program prints. The
+# platform input layer of every target is checked with the same piecewise-input table, and its
+# steady clock under a wall clock that jumps at every reading. The Windows builds run under Wine
+# (Wine for x86 needs the i386 architecture and wine32); a build that cannot run here is still
+# built, and the summary says why it was not run. At the end the bench speed of each build is listed.
 #
 # Usage: compare_builds.sh [--build-root DIR] [--no-build] [--keep DIR]
 #   --build-root DIR  where the four builds live (DIR/linux64, DIR/linux32, DIR/windows64,
@@ -32,7 +32,7 @@ while (($# > 0)); do
         --no-build) doBuild=0; shift ;;
         --keep) keepDir=$(realpath -m "$2"); shift 2 ;;
         --all-32bit-tests) all32=1; shift ;;
-        -h | --help) sed -n '2,19p' "$0"; exit 0 ;;
+        -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
         *) echo "compare_builds.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -300,6 +300,21 @@ for t in "${runnable[@]}"; do
     echo "$t Bench: ${benchSignature[$t]:-none}"
 done
 compareAll bench
+# The engine's own "bench" runs the same bench and adds the speed in the frameworks' form. The
+# reference build stands for all: the run is the same library code in every build.
+if run linux64 "$dist/${program[linux64]}" bench >"$work/engine-bench-raw.linux64" 2>"$work/engine-bench-err.linux64"; then
+    unixLines <"$work/engine-bench-raw.linux64" >"$work/engine-bench-text.linux64"
+    speedLine=$(tail -n 1 "$work/engine-bench-text.linux64")
+    head -n -1 "$work/engine-bench-text.linux64" |
+        sed -E -e 's/  ms +[0-9]+  /  /' -e '/^(Search time|Nodes per second):/d' >"$work/engine-bench.linux64"
+    cmp -s "$work/engine-bench.linux64" "$work/bench.linux64" ||
+        fail "linux64: ${program[linux64]} bench differs from the bench program"
+    [[ $speedLine =~ ^${benchSignature[linux64]}\ nodes\ [0-9]+\ nps$ ]] ||
+        fail "linux64: ${program[linux64]} bench ends in '$speedLine', not 'N nodes S nps'"
+    echo "linux64 ${program[linux64]} bench: $speedLine"
+else
+    fail "linux64: ${program[linux64]} bench failed: $(head -c 300 "$work/engine-bench-err.linux64")"
+fi
 
 # ---------------------------------------------------------------------------------------------
 # Plays one scripted xboard session with every build: playSession NAME MOVE-PATTERN LINES...

@@ -75,6 +75,18 @@ check "$bench" 0 "Usage: bench\\|([^|]*\\|){3}" "" --help
 check "$bench" 0 "Usage: bench\\|([^|]*\\|){3}" "" -h
 check "$bench" 2 "" "bench: unexpected argument '5'; it takes none \\(see bench --help\\)\\|" 5
 
+# "bench" stands alone, and runs the bench program's positions: the first line of each (the first
+# position's depth, nodes, score and move; its time aside) is the same. Each stops at its next
+# line, so only the first search runs.
+check "$engine" 2 "" "$name: bench takes no other argument $see" bench 5
+check "$engine" 2 "" "$name: bench takes no other argument $see" --hash 64 bench
+first_line() { timeout 120 "$@" | head -n 1 | sed -E 's/  ms +[0-9]+  /  /'; }
+first_line "$engine" bench >engine-bench.txt &
+first_line "$bench" >tool-bench.txt
+wait
+grep -Eq '^ 1  depth +[0-9]+  nodes +[0-9]+  score ' tool-bench.txt || fail "bench: first line $(cat tool-bench.txt)"
+cmp -s engine-bench.txt tool-bench.txt || fail "$name bench: first line '$(cat engine-bench.txt)', not '$(cat tool-bench.txt)'"
+
 # --hash sizes the two tables together, in powers of two and never below the default's 128 MiB:
 # the engine's address space grows by what the tables grow.
 vm_size_kb() { awk '/^VmSize:/ { print $2 }' "/proc/$engine_pid/status"; }
