@@ -5,11 +5,11 @@
 #include "game/book.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "game/bookdraw.h"
 #include "game/gameboard.h"
 #include "game/movetext.h"
 #include "moves/makemove.h"
@@ -204,7 +204,7 @@ Move chooseBookMove() {
     if ((side != White && side != Black) || book.bookGameCount[side] <= 0 || ply >= BookPlies) {
         return 0;
     }
-    int pick = std::rand() % book.bookGameCount[side];
+    int pick = nextBookDraw(bookDraw) % book.bookGameCount[side];
     for (int game = 0; game < BookGames; ++game) {
         if (book.bookGameSide[game] == side && pick-- == 0) {
             return book.bookMoves[game][ply];

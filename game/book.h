@@ -27,7 +27,8 @@ using BookTextHook = void (*)(const char* text, int wellFormed);
 // replayed on the board from the start position, which they leave behind, without touching the
 // game record; the book is in use afterwards when it holds a game for either side.
 void loadBookFrom(const char* path, BookTextHook unresolved);
-// The book move for the side to move, chosen at random among the live games (0 when none).
+// The book move for the side to move, chosen at random among the live games with the numbers of
+// bookDraw (0 when none).
 Move chooseBookMove();
 // Drops the games that no longer match after the game move just made.
 void pruneBook(Move move);

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/think.h"
 
-#include <cstdlib>
-
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "game/book.h"
+#include "game/bookdraw.h"
 #include "game/game.h"
 #include "game/gameboard.h"
 #include "game/settings.h"
@@ -53,8 +52,9 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     s.iterationScores[0] = 0;
     s.searchStopped = 0;
     s.searchStartMs = currentTimeMs();
-    // The book's random choice is seeded from the clock.
-    std::srand(static_cast<unsigned>(s.searchStartMs & 0xFFFFFFFFu));
+    // The book's random choice is seeded from the wall clock, whose reading differs from run to
+    // run; the search's steady clock may start near zero at every boot.
+    seedBookDraw(bookDraw, static_cast<std::uint32_t>(wallClockMs()));
 
     if (request.useBook && book.bookInUse) {
         if (book.bookGameCount[side] == 0) {

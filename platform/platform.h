@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two services the engine needs from the operating system, and buffered line input that the
-// pending-input test can see into.
+// What the engine needs from the operating system: clocks, the pending-input test, and buffered
+// line input that the pending-input test can see into.
 #pragma once
 
 #include <cstdint>
 
-// Wall-clock milliseconds.
+// Milliseconds of a steady clock, for measuring time: setting the system's date and time does
+// not move it, and only differences between its readings mean anything.
 std::uint64_t currentTimeMs();
+
+// Wall-clock milliseconds since 1970-01-01 UTC. It jumps when the system time is set, so it only
+// serves where a value must differ from one run to the next (a random seed), never for a duration.
+std::uint64_t wallClockMs();
 
 // Non-zero when a line (or end of input) is waiting on standard input; never blocks, never
 // consumes. Also sees text already read into this layer's own buffer.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Clock and standard input on POSIX systems. Standard input is read with read(2) into a buffer of
+// Clocks and standard input on POSIX systems. Standard input is read with read(2) into a buffer of
 // our own, so the pending-input test can see every byte the program has already taken from the
 // stream; no stdio buffer can hold a line back from a running search.
 #ifndef _WIN32
@@ -40,13 +40,17 @@ int fillInputBuffer() {
     }
 }
 
-}  // namespace
-
-std::uint64_t currentTimeMs() {
+std::uint64_t clockMs(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(clock, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec / 1000000);
 }
+
+}  // namespace
+
+std::uint64_t currentTimeMs() { return clockMs(CLOCK_MONOTONIC); }
+
+std::uint64_t wallClockMs() { return clockMs(CLOCK_REALTIME); }
 
 int inputPending() {
     if (inputEnd > inputStart) return 1;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The operating-system services of the Windows builds: the millisecond clock, the pending-input
+// The operating-system services of the Windows builds: the millisecond clocks, the pending-input
 // test on a console or a pipe, and line input through this layer's own buffer, so that the test
 // also sees text that has been read from the handle but not yet handed out as a line.
 #ifdef _WIN32
@@ -110,6 +110,18 @@ int clampToInt(DWORD count) {
 }  // namespace
 
 std::uint64_t currentTimeMs() {
+    // The performance counter runs at a fixed rate from start-up, whatever the system time is set
+    // to. Whole seconds and the remainder are scaled apart, so that no product can overflow.
+    static LARGE_INTEGER frequency{};
+    if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const std::uint64_t ticks = static_cast<std::uint64_t>(now.QuadPart);
+    const std::uint64_t rate = static_cast<std::uint64_t>(frequency.QuadPart);
+    return ticks / rate * 1000 + ticks % rate * 1000 / rate;
+}
+
+std::uint64_t wallClockMs() {
     // FILETIME counts 100-nanosecond steps since 1601-01-01; shift it to the Unix epoch.
     constexpr std::uint64_t EpochOffset = 116444736000000000ULL;
     FILETIME now;

@@ -104,6 +104,13 @@ EngineOptions parseOptions(int argc, char** argv) {
             }
             continue;
         }
+        // The word testing frameworks start an engine with to read its signature and speed. The
+        // node count holds for the default settings only, so nothing else may come with it.
+        if (std::strcmp(arg, "bench") == 0) {
+            if (argc != 2) return failWith(options, "%s takes no other argument", arg);
+            options.action = OptionsBench;
+            return options;
+        }
         if (isOption(arg)) return failWith(options, "unknown option '%s'", arg);
         return failWith(options, "unexpected argument '%s'", arg);
     }
@@ -122,6 +129,7 @@ const char* programNameOf(const char* argv0) {
 void printUsage(std::FILE* out, const char* programName) {
     std::fprintf(out,
                  "Usage: %s [OPTION]...\n"
+                 "  or:  %s bench\n"
                  "A chess engine. A front end (xboard, WinBoard, PyChess, Scid, ...) starts it and talks\n"
                  "to it over standard input and output.\n"
                  "\n"
@@ -130,12 +138,14 @@ void printUsage(std::FILE* out, const char* programName) {
                  "  --book FILE        read the opening book from FILE\n"
                  "  --hash MB          memory for the transposition tables, in MiB (128 and more)\n"
                  "  --threads N        search with N threads (1 to 256; the default is 1)\n"
+                 "  bench              search the bench positions, print their node count (the line\n"
+                 "                     Bench: N) and the speed in nodes per second, and exit\n"
                  "  -h, --help         print this help and exit\n"
                  "  -v, --version      print the version and exit\n"
                  "\n"
                  "Without --book the engine reads kesbook.pgn from the working directory, else the\n"
                  "book installed with it, else it plays without a book. The manual page is %s(6).\n",
-                 programName, programName);
+                 programName, programName, programName);
 }
 
 EngineOptions readEngineOptions(int argc, char** argv) {
@@ -147,7 +157,8 @@ EngineOptions readEngineOptions(int argc, char** argv) {
         case OptionsError:
             std::fprintf(stderr, "%s: %s (see %s --help)\n", name, options.error, name);
             std::exit(2);
-        case OptionsRun: break;
+        case OptionsRun:
+        case OptionsBench: break;
     }
     return options;
 }

@@ -13,6 +13,7 @@ enum OptionsAction : int {
     OptionsRun,      // start the engine with these settings
     OptionsHelp,     // print the usage and exit 0
     OptionsVersion,  // print the version and exit 0
+    OptionsBench,    // run the bench, print its signature and speed, and exit 0
     OptionsError,    // print the message and exit 2
 };
 
@@ -37,5 +38,6 @@ const char* programNameOf(const char* argv0);
 void printUsage(std::FILE* out, const char* programName);
 
 // Parses the command line; answers --help and --version on standard output and exits 0, reports a
-// problem in one line on standard error and exits 2, and otherwise returns the settings.
+// problem in one line on standard error and exits 2, and otherwise returns the settings (or the
+// bench, for the caller to run).
 EngineOptions readEngineOptions(int argc, char** argv);

@@ -121,9 +121,7 @@ void newGame() {
 // board); otherwise moves are refused and the engine does not think until the next set-up. The
 // other fields are read leniently.
 void setUpPosition(const char* text) {
-    const int fits = fenPlacementFits(text);
-    if (!fits) refuseSetUp(text);
-    if (!fits || !setUpGame(text)) std::fputs("tellusererror Illegal position\n", stdout);
+    if (!setUpClassicPosition(text)) std::fputs("tellusererror Illegal position\n", stdout);
 }
 
 int playTextLine(char* line) {
@@ -159,6 +157,15 @@ bool mayPonder(int loopResult) {
 }
 
 }  // namespace
+
+int setUpClassicPosition(const char* fen) {
+    // A placement that is not eight ranks of eight squares would set up a shifted board.
+    if (!fenPlacementFits(fen)) {
+        refuseSetUp(fen);
+        return 0;
+    }
+    return setUpGame(fen);
+}
 
 int thinkAndPlay() {
     ThinkResult result;

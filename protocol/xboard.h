@@ -17,6 +17,9 @@ void mainLoop(int loopResult = -1);
 int thinkAndPlay();
 // A search on the opponent's time with its thinking lines, until input arrives; returns -1.
 int ponder();
+// Sets up the position of a FEN text as "setboard" and the command line's -sd take it, as a new
+// game; returns 0 when the engine cannot play from it.
+int setUpClassicPosition(const char* fen);
 // The dialect's own start-up: a new game with the book, then the command line's "-sd [DEPTH [FEN]]".
 void startXboard(const EngineOptions& options);
 // A whole xboard session whose first line has been read already; returns the exit status. While

@@ -2,12 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the engine for Linux x86-64 (kestrove2), Linux x86 (kestrove), Windows x64 (kestrove2.exe)
 # and Windows x86 (kestrove.exe), then shows that every build that can run here behaves the same:
-# the bench (per-position nodes, scores and moves, and "Bench: N"), perft counts per root move, and
-# a scripted xboard session must match the Linux x86-64 build byte for byte, with only the elapsed
-# time columns masked and Windows line ends (CR LF) read as LF. The platform input layer of every
-# target is checked with the same piecewise-input table. The Windows builds run under Wine (Wine
-# for x86 needs the i386 architecture and wine32); a build that cannot run here is still built,
-# and the summary says why it was not run. At the end the bench speed of each build is listed.
+# the bench (per-position nodes, scores and moves, and "Bench: N"), perft counts per root move, the
+# book's random numbers for fixed seeds and a scripted xboard session must match the Linux x86-64
+# build byte for byte, with only the elapsed time columns masked and Windows line ends (CR LF) read
+# as LF; the Linux x86-64 engine's own "bench" must print what the bench program prints. The
+# platform input layer of every target is checked with the same piecewise-input table, and its
+# steady clock under a wall clock that jumps at every reading. The Windows builds run under Wine
+# (Wine for x86 needs the i386 architecture and wine32); a build that cannot run here is still
+# built, and the summary says why it was not run. At the end the bench speed of each build is listed.
 #
 # Usage: compare_builds.sh [--build-root DIR] [--no-build] [--keep DIR]
 #   --build-root DIR  where the four builds live (DIR/linux64, DIR/linux32, DIR/windows64,
@@ -30,7 +32,7 @@ while (($# > 0)); do
         --no-build) doBuild=0; shift ;;
         --keep) keepDir=$(realpath -m "$2"); shift 2 ;;
         --all-32bit-tests) all32=1; shift ;;
-        -h | --help) sed -n '2,19p' "$0"; exit 0 ;;
+        -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
         *) echo "compare_builds.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -86,7 +88,7 @@ for t in "${targets[@]}"; do
         fi
     fi
     for f in "$dist/${program[$t]}" "$dir/bench${exeSuffix[$t]}" "$dir/perft${exeSuffix[$t]}" \
-        "$dir/cross-tools/platform_probe${exeSuffix[$t]}"; do
+        "$dir/cross-tools/platform_probe${exeSuffix[$t]}" "$dir/cross-tools/draw_probe${exeSuffix[$t]}"; do
         if [[ ! -f $f ]]; then
             fail "$t: $f is missing"
             skipReason[$t]="$(basename "$f") is missing"
@@ -223,6 +225,41 @@ for t in "${runnable[@]}"; do
 done
 
 # ---------------------------------------------------------------------------------------------
+echo "== steady clock under a jumping wall clock"
+# A preloaded library sets the wall clock an hour forward at every reading; the steady clock that
+# times the searches must not follow it. Wine reads the system time through the Linux C library,
+# so the Windows builds take the library of the Linux build of their width.
+declare -A jumpLibrary=([linux64]=linux64 [linux32]=linux32 [windows64]=linux64 [windows32]=linux32)
+for t in "${runnable[@]}"; do
+    library=$buildRoot/${jumpLibrary[$t]}/cross-tools/libwall_clock_jump.so
+    if [[ ! -f $library ]]; then
+        fail "$t: $library is missing"
+        continue
+    fi
+    probe=$buildRoot/$t/cross-tools/platform_probe${exeSuffix[$t]}
+    clocks=$(LD_PRELOAD=$library run "$t" "$probe" k t </dev/null 2>&1 | unixLines)
+    # The wall clock's jump shows that the library took hold in this build.
+    if [[ $clocks == $'clock steady\nwall clock jumped' ]]; then
+        echo "$t: the steady clock keeps its pace while the wall clock jumps"
+    else
+        fail "$t: steady and wall clock under the jumping wall clock: ${clocks//$'\n'/ | }"
+    fi
+done
+
+# ---------------------------------------------------------------------------------------------
+echo "== book draw"
+# The same seed draws the same book numbers on every build; a Windows build's probe also fails
+# when its C library's rand() gives other numbers than the book's own sequence.
+for t in "${runnable[@]}"; do
+    if ! run "$t" "$buildRoot/$t/cross-tools/draw_probe${exeSuffix[$t]}" >"$work/draw-raw.$t" 2>&1; then
+        fail "$t: the book draw parts from the C library: $(grep -m1 'C library' "$work/draw-raw.$t")"
+    fi
+    checkLineEnds "$t" "$work/draw-raw.$t"
+    unixLines <"$work/draw-raw.$t" >"$work/draw.$t"
+done
+compareAll draw
+
+# ---------------------------------------------------------------------------------------------
 echo "== perft"
 perftCases=(
     "5"
@@ -263,6 +300,21 @@ for t in "${runnable[@]}"; do
     echo "$t Bench: ${benchSignature[$t]:-none}"
 done
 compareAll bench
+# The engine's own "bench" runs the same bench and adds the speed in the frameworks' form. The
+# reference build stands for all: the run is the same library code in every build.
+if run linux64 "$dist/${program[linux64]}" bench >"$work/engine-bench-raw.linux64" 2>"$work/engine-bench-err.linux64"; then
+    unixLines <"$work/engine-bench-raw.linux64" >"$work/engine-bench-text.linux64"
+    speedLine=$(tail -n 1 "$work/engine-bench-text.linux64")
+    head -n -1 "$work/engine-bench-text.linux64" |
+        sed -E -e 's/  ms +[0-9]+  /  /' -e '/^(Search time|Nodes per second):/d' >"$work/engine-bench.linux64"
+    cmp -s "$work/engine-bench.linux64" "$work/bench.linux64" ||
+        fail "linux64: ${program[linux64]} bench differs from the bench program"
+    [[ $speedLine =~ ^${benchSignature[linux64]}\ nodes\ [0-9]+\ nps$ ]] ||
+        fail "linux64: ${program[linux64]} bench ends in '$speedLine', not 'N nodes S nps'"
+    echo "linux64 ${program[linux64]} bench: $speedLine"
+else
+    fail "linux64: ${program[linux64]} bench failed: $(head -c 300 "$work/engine-bench-err.linux64")"
+fi
 
 # ---------------------------------------------------------------------------------------------
 # Plays one scripted session with every build: playSession NAME MOVE-PATTERN LINES...

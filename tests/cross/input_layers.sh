@@ -27,7 +27,7 @@ steps=()
 expects=()
 row() { writes+=("$1"); steps+=("$2"); expects+=("$3"); }
 
-row '' 'p c' $'pending 0\nclock ok'
+row '' 'p c k t' $'pending 0\nclock ok\nclock steady\nwall clock ok'
 row 'xboard\nsd 6\n' 'w r255 p r255 p' $'pending 1\nline xboard\\n\npending 1\nline sd 6\\n\npending 0'
 row 'abcdefghij\nkl\n' 'w r5 r5 p' $'pending 1\nline abcd\nline kl\\n\npending 0'
 row 'go\r\n' 'w r255 p' "pending 1"$'\n'"line go${crlf}"$'\npending 0'

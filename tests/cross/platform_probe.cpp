@@ -6,8 +6,12 @@
 //   w   wait until input is pending, then print "pending 1" (or "timeout" after about 30 s)
 //   rN  readInputLine with a buffer of N bytes; print "line " and the text (line feed, carriage
 //       return and backslash escaped C-style), or "end" when it reports the end of input
-//   c   sleep 50 ms between two clock readings; print "clock ok" when the clock advanced by at
-//       least 30 ms and not backwards
+//   c   sleep 50 ms between two readings of the steady clock; print "clock ok" when it advanced
+//       by at least 30 ms and less than 10 s
+//   k   read the steady clock before and after three readings of the wall clock; print "clock
+//       steady" when it advanced by less than a second (whatever the wall clock did meanwhile)
+//   t   read the wall clock twice; print "wall clock ok", or "wall clock jumped" when it went back
+//       or advanced by 10 s or more
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,14 +78,27 @@ int main(int argc, char** argv) {
                 printEscaped(lineBuffer);
             }
         } else if (step[0] == 'c') {
-            std::uint64_t before = currentTimeMs();
+            const std::uint64_t before = currentTimeMs();
             pauseMs(50);
-            std::uint64_t after = currentTimeMs();
-            if (after >= before + 30) {
+            const long long advanced = static_cast<long long>(currentTimeMs() - before);
+            if (advanced >= 30 && advanced < 10000) {
                 std::puts("clock ok");
             } else {
-                std::printf("clock advanced %lld ms\n", static_cast<long long>(after - before));
+                std::printf("clock advanced %lld ms\n", advanced);
             }
+        } else if (step[0] == 'k') {
+            const std::uint64_t before = currentTimeMs();
+            for (int reading = 0; reading < 3; ++reading) wallClockMs();
+            const long long advanced = static_cast<long long>(currentTimeMs() - before);
+            if (advanced >= 0 && advanced < 1000) {
+                std::puts("clock steady");
+            } else {
+                std::printf("clock advanced %lld ms\n", advanced);
+            }
+        } else if (step[0] == 't') {
+            const std::uint64_t first = wallClockMs();
+            const long long advanced = static_cast<long long>(wallClockMs() - first);
+            std::puts(advanced >= 0 && advanced < 10000 ? "wall clock ok" : "wall clock jumped");
         } else {
             std::printf("bad step %s\n", step);
             return 2;

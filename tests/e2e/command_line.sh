@@ -38,6 +38,14 @@ check "$engine" 2 "" "$name: unknown option '-foo' $see" -foo
 check "$engine" 2 "" "$name: unknown option '--helpme' $see" --helpme
 check "$engine" 2 "" "$name: unknown option '-sdx' $see" -sdx 3
 check "$engine" 2 "" "$name: -sd needs a depth in plies, a whole number, not 'abc' $see" -sd abc
+# A start position the engine cannot play (no kings, the side not to move in check, a pawn on
+# the last rank, not FEN at all), as one argument or as fields.
+for fen in garbage '8/8/8/8/8/8/8/8 w - - 0 1' '4k3/4R3/8/8/8/8/8/4K3 w - - 0 1' 'P3k3/8/8/8/8/8/8/4K3 w - - 0 1'; do
+  check "$engine" 2 "" "$name: -sd needs a position in FEN that the engine can play, not '$fen' $see" -sd 2 "$fen"
+done
+check "$engine" 2 "" "$name: -sd needs a position in FEN that the engine can play, not 'k7 w - - 0 1' $see" -sd 2 k7 w - - 0 1
+# One line only: an option the engine cannot read is reported before the position.
+check "$engine" 2 "" "$name: unknown option '--frobnicate' $see" -sd 2 garbage --frobnicate
 check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not 'x' $see" --hash x
 check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not '0' $see" --hash=0
 check "$engine" 2 "" "$name: --hash needs a size in MiB $see" --hash
@@ -66,6 +74,18 @@ check "$perft" 0 "Nodes: 24\\|.*" "" 1 4k3/8/8/8/8/8/8/R3K2R w - - 0 1
 check "$bench" 0 "Usage: bench\\|([^|]*\\|){3}" "" --help
 check "$bench" 0 "Usage: bench\\|([^|]*\\|){3}" "" -h
 check "$bench" 2 "" "bench: unexpected argument '5'; it takes none \\(see bench --help\\)\\|" 5
+
+# "bench" stands alone, and runs the bench program's positions: the first line of each (the first
+# position's depth, nodes, score and move; its time aside) is the same. Each stops at its next
+# line, so only the first search runs.
+check "$engine" 2 "" "$name: bench takes no other argument $see" bench 5
+check "$engine" 2 "" "$name: bench takes no other argument $see" --hash 64 bench
+first_line() { timeout 120 "$@" | head -n 1 | sed -E 's/  ms +[0-9]+  /  /'; }
+first_line "$engine" bench >engine-bench.txt &
+first_line "$bench" >tool-bench.txt
+wait
+grep -Eq '^ 1  depth +[0-9]+  nodes +[0-9]+  score ' tool-bench.txt || fail "bench: first line $(cat tool-bench.txt)"
+cmp -s engine-bench.txt tool-bench.txt || fail "$name bench: first line '$(cat engine-bench.txt)', not '$(cat tool-bench.txt)'"
 
 # --hash sizes the two tables together, in powers of two and never below the default's 128 MiB:
 # the engine's address space grows by what the tables grow.

@@ -23,9 +23,11 @@ run_session "force\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\nsetboard 4k3/8/8/8/8/8/4
 expect_file out.txt "tellusererror Illegal position\n" "good set-up after a bad one"
 expect_file err.txt "" "the move after the good set-up is legal"
 
-# The same check guards a position given with "-sd".
+# The same check guards a position given with "-sd", which is a bad argument: the engine does
+# not start.
 run_session "go\ne2e4\nquit\n" -sd 3 '4k3/8/8/8/8/8/8/4K2r b - - 0 1'
-expect_file out.txt "tellusererror Illegal position\nUNKNOWN COMMAND: e2e4\n\n" "-sd with an unplayable position"
+expect_file out.txt "" "-sd with an unplayable position: nothing for the front end"
+[ "$status" -eq 2 ] || fail "-sd with an unplayable position: exit status $status, not 2"
 
 # The engine's side has no legal move: it prints nothing, does not spin, and answers commands.
 # Each case leads the engine into that state and names the result line it expects on the way.

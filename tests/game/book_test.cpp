@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/book.h"
+#include "game/bookdraw.h"
 #include "game/game.h"
 #include "tests/support.h"
 
@@ -340,7 +341,7 @@ TEST_F(BookTest, EachOfTwoLiveGamesIsChosen) {
          "[Black \"Kestrove\"]\n1.c4 c5 *\n"
          "[White \"Kestrove\"]\n1.d4 d5 *\n");
     ASSERT_EQ(book.bookGameCount[White], 2);
-    std::srand(20240611);
+    seedBookDraw(bookDraw, 20240611);
     int e4 = 0;
     int d4 = 0;
     const int draws = 400;
@@ -353,6 +354,32 @@ TEST_F(BookTest, EachOfTwoLiveGamesIsChosen) {
     // Equal chances: each near half of the draws (a spread of about 10 either way is expected).
     EXPECT_GT(e4, draws / 4);
     EXPECT_GT(d4, draws / 4);
+}
+
+// The k-th choice after a seed takes the live game numbered (k-th number mod live games) among the
+// side's games in slot order, whatever other games lie between them.
+TEST_F(BookTest, TheDrawNumbersPickTheGameInSlotOrder) {
+    load("[White \"Kestrove\"]\n1.e4 e5 *\n"
+         "[Black \"Kestrove\"]\n1.c4 c5 *\n"
+         "[White \"Kestrove\"]\n1.d4 d5 *\n"
+         "[White \"Other\"]\n1.b3 b6 *\n"
+         "[White \"Kestrove\"]\n1.Nf3 Nf6 *\n");
+    ASSERT_EQ(book.bookGameCount[White], 3);
+    const std::vector<std::string> whiteGames = {"e2e4", "d2d4", "g1f3"};
+    for (const std::uint32_t seed : {1u, 12345u, 1718000000u}) {
+        SCOPED_TRACE(seed);
+        BookDraw reference;
+        seedBookDraw(reference, seed);
+        seedBookDraw(bookDraw, seed);
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_EQ(bookChoice(), whiteGames[nextBookDraw(reference) % 3]) << "choice " << k;
+        }
+    }
+    // The numbers after seed 1 are 41, 18467, 6334, 26500, 19169, 15724, 11478: games 2 2 1 1 2 1 0.
+    seedBookDraw(bookDraw, 1);
+    std::string picks;
+    for (int k = 0; k < 7; ++k) picks += bookChoice() + " ";
+    EXPECT_EQ(picks, "g1f3 g1f3 d2d4 d2d4 g1f3 d2d4 e2e4 ");
 }
 
 TEST_F(BookTest, OnlyThe1024FirstMoveLinesAreRead) {

@@ -89,14 +89,21 @@ TEST_F(PipedInputTest, EndOfInputCountsAsPendingAndEndsReading) {
     EXPECT_EQ(nextLine(), "<end>");
 }
 
-TEST(ClockTest, MillisecondsSinceTheEpoch) {
+TEST(ClockTest, WallClockCountsMillisecondsSinceTheEpoch) {
     const std::uint64_t before = static_cast<std::uint64_t>(std::time(nullptr));
-    const std::uint64_t first = currentTimeMs();
-    const std::uint64_t second = currentTimeMs();
+    const std::uint64_t reading = wallClockMs();
     const std::uint64_t after = static_cast<std::uint64_t>(std::time(nullptr));
-    EXPECT_GE(first / 1000, before);
-    EXPECT_LE(first / 1000, after + 1);  // time() may lag the fine clock by a tick
-    EXPECT_GE(second, first);
+    EXPECT_GE(reading / 1000, before);
+    EXPECT_LE(reading / 1000, after + 1);  // time() may lag the fine clock by a tick
+}
+
+TEST(ClockTest, SteadyClockMeasuresAPause) {
+    const std::uint64_t first = currentTimeMs();
+    const timespec pause{0, 60 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    const std::uint64_t second = currentTimeMs();
+    EXPECT_GE(second, first + 50);
+    EXPECT_LT(second, first + 60 * 1000);  // milliseconds, not a finer or a coarser unit
 }
 
 }  // namespace

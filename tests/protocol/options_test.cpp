@@ -50,6 +50,9 @@ const OptionsCase optionsCases[] = {
     {{"-sd", "3", "--help"}, OptionsHelp, 1, 3, "", nullptr, 0, ""},
     {{"--version"}, OptionsVersion, 0, -1, "", nullptr, 0, ""},
     {{"-v"}, OptionsVersion, 0, -1, "", nullptr, 0, ""},
+    // "bench" alone runs the bench; after -sd the word is a field of the position.
+    {{"bench"}, OptionsBench, 0, -1, "", nullptr, 0, ""},
+    {{"-sd", "3", "bench"}, OptionsRun, 1, 3, "bench", nullptr, 0, ""},
     // Mistakes.
     {{"-foo"}, OptionsError, 0, -1, "", nullptr, 0, "unknown option '-foo'"},
     {{"--help-me"}, OptionsError, 0, -1, "", nullptr, 0, "unknown option '--help-me'"},
@@ -68,6 +71,9 @@ const OptionsCase optionsCases[] = {
     {{"--book"}, OptionsError, 0, -1, "", nullptr, 0, "--book needs a file"},
     {{"--book="}, OptionsError, 0, -1, "", nullptr, 0, "--book needs a file"},
     {{"xboard"}, OptionsError, 0, -1, "", nullptr, 0, "unexpected argument 'xboard'"},
+    {{"bench", "5"}, OptionsError, 0, -1, "", nullptr, 0, "bench takes no other argument"},
+    {{"--hash", "64", "bench"}, OptionsError, 0, -1, "", nullptr, 64, "bench takes no other argument"},
+    {{"benchmark"}, OptionsError, 0, -1, "", nullptr, 0, "unexpected argument 'benchmark'"},
     {{"-sd", "5", std::string(300, 'p')}, OptionsError, 1, 5, "", nullptr, 0, "the -sd position is too long"},
 };
 

@@ -19,6 +19,9 @@
 #include "game/gameboard.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
+#include "game/book.h"
+#include "game/bookdraw.h"
+#include "game/game.h"
 #include "tools/fuzz/checks.h"
 
 namespace {
@@ -96,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Follow the book for both sides: the choice for the side to move while it has games, else
     // the next move of the first live game of the other side, as an opponent in book would play.
-    std::srand(static_cast<unsigned>(size));
+    seedBookDraw(bookDraw, static_cast<std::uint32_t>(size));
     Move played[BookPlies + 1] = {};
     for (int ply = 0; book.bookInUse && ply <= BookPlies; ++ply) {
         if (book.bookGameCount[White] + book.bookGameCount[Black] == 0) break;
