@@ -9,7 +9,8 @@ OPPONENT is the command xboard starts for the other engine, for example "fairyma
 "hoichess -x". Our engine is xboard's first engine; the colours alternate, our engine White in
 the first game. Each game is one run of xboard -noGUI under xvfb-run and leaves in the match
 folder NNN.pgn (the saved game), NNN.log (xboard's debug log, the whole conversation with both
-engines) and NNN.out (what xboard printed). The score and the abnormal endings come from these
+engines), NNN.out (what xboard printed) and, for our engine through polyglot, NNN.polyglot.log
+(polyglot's log of both its conversations). The score and the abnormal endings come from these
 files: the results and their reasons from the saved games, and our engine's faults (illegal or
 rejected moves, errors, exits, time losses, forfeits) from the same judge the end-to-end tests use.
 
@@ -185,7 +186,9 @@ def play_game(args, folder, number, engine_command, engine_dir):
         with open(script_path, "w", encoding="utf-8") as f:
             f.write("#!/bin/sh\nexec %s\n" % ours)
         os.chmod(script_path, 0o755)
-        ours = "%s -noini -ec %s -ed %s" % (args.polyglot_path, script_path, engine_dir)
+        # polyglot's own log holds both sides of its conversation, the UCI lines included.
+        ours = "%s -noini -log true -lf %s -ec %s -ed %s" % (
+            args.polyglot_path, os.path.join(folder, name + ".polyglot.log"), script_path, engine_dir)
     theirs = "%s %s %s" % (wrapper, os.path.join(folder, name + ".second-exit"), args.opponent)
     options = ["-tc", args.tc]
     if args.mps:
