@@ -86,12 +86,15 @@ struct SearchControl {
     int quitAsked;
     TimeLimits afterPonderhit;  // the limits that apply from the ponderhit
     std::uint64_t goMs;         // when "go" came
+    int clockRunning;           // the side's clock runs: from "go", or from the ponderhit on
+    std::uint64_t clockStartMs;
     std::uint64_t reportedNodes;
 };
 
 const UciInput* input = nullptr;
 Options options;
 SearchControl current;
+UciClockHistory gameClocks;
 int gameStarted = 0;
 int sessionRunning = 0;
 
@@ -235,6 +238,8 @@ void readDuringSearch(const char* line) {
         case CmdPonderhit:
             if (current.pondering) {
                 current.pondering = 0;
+                current.clockRunning = 1;
+                current.clockStartMs = currentTimeMs();
                 if (current.running) startClockAtPonderhit();
             }
             break;
@@ -275,6 +280,7 @@ void reportBookText(const char* text, int wellFormed) {
 
 void newGame(int forget) {
     startGameLines(engineBookFile(), reportBookText);
+    forgetClocks(gameClocks);
     if (forget) {
         clearHashTables();
         clearSearchMemory(mainSearch().memory);
@@ -495,15 +501,17 @@ GoRequest readGo(const char* text) {
     return go;
 }
 
-// The time the clock words allow the side to move: the same budget an xboard game gives.
-TimeLimits clockLimits(const GoRequest& go) {
+// The time the clock words allow the side to move: the same budget an xboard game gives. The
+// increment is the line's, or the one the game's clocks have shown when that is larger.
+TimeLimits clockLimits(const GoRequest& go, int shownIncrement) {
     TimeLimits limits{NoLimit, NoLimit};
     const int side = gameBoard.sideToMove;
     if (go.hasTime[side]) {
         // The budget shares the clock among the moves left in the control; UCI counts them down
         // itself, which the rule reads as a control that ends that many moves from now.
         const int perControl = go.movesToGo > 0 ? movesPlayedOf(gameBoard.plyClock) + go.movesToGo : 0;
-        limits = computeTimeLimits(go.time[side] / 10, perControl, go.increment[side], gameBoard.plyClock);
+        const int increment = go.increment[side] > shownIncrement ? go.increment[side] : shownIncrement;
+        limits = computeTimeLimits(go.time[side] / 10, perControl, increment, gameBoard.plyClock);
     }
     if (go.hasMovetime) {
         // The whole time is used: no iteration starts after it, and it stops the one running.
@@ -515,7 +523,7 @@ TimeLimits clockLimits(const GoRequest& go) {
 }
 
 int goSearch(const char* text) {
-    const UciGoPlan plan = planGo(text, options.ownBook);
+    const UciGoPlan plan = planGo(text, options.ownBook, gameClocks);
     if (plan.searchmoves) say("info string searchmoves is not supported: all moves are searched\n");
 
     ThinkRequest request{};
@@ -533,6 +541,8 @@ int goSearch(const char* text) {
     current.infinite = plan.infinite;
     current.afterPonderhit = plan.limits;
     current.goMs = currentTimeMs();
+    current.clockRunning = !plan.ponder;
+    current.clockStartMs = current.goMs;
     current.running = 1;
     ThinkResult result;
     const int found = chooseMove(request, result);
@@ -552,6 +562,7 @@ int goSearch(const char* text) {
         say("info nodes %llu nps %llu time %d\n", static_cast<unsigned long long>(nodes),
             static_cast<unsigned long long>(nodesPerSecond(nodes, ms)), ms);
     }
+    noteClockUsed(gameClocks, current.clockRunning ? static_cast<int>(currentTimeMs() - current.clockStartMs) : 0);
     if (!found) {
         say("bestmove 0000\n");
     } else if (!result.fromBook && result.pvLength >= 2 && result.pv[0] == result.move) {
@@ -585,14 +596,21 @@ int execute(char* line, int cut) {
 
 }  // namespace
 
-UciGoPlan planGo(const char* words, int ownBook) {
+UciGoPlan planGo(const char* words, int ownBook, UciClockHistory& clocks) {
     const GoRequest go = readGo(words);
+    const int side = gameBoard.sideToMove;
+    const int movesPlayed = movesPlayedOf(gameBoard.plyClock);
+    if (go.hasTime[side] && !go.infinite) {
+        noteClock(clocks, side, movesPlayed, go.time[side]);
+    } else {
+        noteNoClock(clocks);
+    }
     UciGoPlan plan{};
     plan.maxDepth = go.hasDepth ? go.depth : go.infinite ? DeepestIteration : GameSettings{}.maxDepth;
     // A mate in N moves is N moves of the side to move and N - 1 replies deep.
     if (go.mate > 0 && (!go.hasDepth || 2 * go.mate - 1 < plan.maxDepth)) plan.maxDepth = 2 * go.mate - 1;
     plan.nodeLimit = go.hasNodes ? (go.nodes > 0 ? go.nodes : 1) : 0;
-    plan.limits = go.infinite ? TimeLimits{NoLimit, NoLimit} : clockLimits(go);
+    plan.limits = go.infinite ? TimeLimits{NoLimit, NoLimit} : clockLimits(go, shownIncrementMs(clocks, movesPlayed));
     plan.useBook = ownBook && !go.infinite && go.mate == 0 && !go.searchmoves;
     plan.ponder = go.ponder;
     plan.infinite = go.infinite;
@@ -609,6 +627,7 @@ int runUciSession(const char* firstLine, const UciInput& source) {
     input = &source;
     options = Options{};
     current = SearchControl{};
+    forgetClocks(gameClocks);
     gameStarted = 0;
     queueStart = queueEnd = 0;
     std::snprintf(commandLine, sizeof commandLine, "%s", firstLine);

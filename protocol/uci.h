@@ -7,6 +7,7 @@
 
 #include "game/gameline.h"
 #include "game/timebudget.h"
+#include "protocol/uciclock.h"
 
 // Where a session's lines come from: standard input, or a test's script.
 struct UciInput {
@@ -40,4 +41,7 @@ struct UciGoPlan {
     int searchmoves;  // a list of moves was given, which the search cannot keep to
 };
 
-UciGoPlan planGo(const char* words, int ownBook);
+// The plan of a "go" in the game whose earlier clocks clocks holds; the clock of this one is noted
+// in it. Without an increment in the line, or with a smaller one, the budget takes the increment
+// the game's clocks have shown.
+UciGoPlan planGo(const char* words, int ownBook, UciClockHistory& clocks);

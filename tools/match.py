@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Plays a match of our engine against another engine through xboard without its window, and
-prints the score with its error margin and every game that ended abnormally.
+prints the score with its error margin, the time per move of each side and every game that ended
+abnormally.
 
 Usage: python3 tools/match.py [options] OPPONENT
 
@@ -9,9 +10,11 @@ OPPONENT is the command xboard starts for the other engine, for example "fairyma
 "hoichess -x". Our engine is xboard's first engine; the colours alternate, our engine White in
 the first game. Each game is one run of xboard -noGUI under xvfb-run and leaves in the match
 folder NNN.pgn (the saved game), NNN.log (xboard's debug log, the whole conversation with both
-engines) and NNN.out (what xboard printed). The score and the abnormal endings come from these
+engines), NNN.out (what xboard printed) and, for our engine through polyglot, NNN.polyglot.log
+(polyglot's log of both its conversations). The score and the abnormal endings come from these
 files: the results and their reasons from the saved games, and our engine's faults (illegal or
 rejected moves, errors, exits, time losses, forfeits) from the same judge the end-to-end tests use.
+The time per move is xboard's: from its line that asks an engine to move to the engine's move.
 
 Options:
   -n, --games N          games to play (default 10)
@@ -83,6 +86,8 @@ done
 echo "$status" >"$status_file"
 exit "$status"
 """
+# A line of xboard's debug log: milliseconds since it started, the direction and the engine.
+LOG_LINE = re.compile(r"^(\d+) ([<>])(first|second)\s*: (.*)$")
 CRASH_SIGNALS = {4: "SIGILL", 6: "SIGABRT", 7: "SIGBUS", 8: "SIGFPE", 11: "SIGSEGV"}
 
 
@@ -185,7 +190,9 @@ def play_game(args, folder, number, engine_command, engine_dir):
         with open(script_path, "w", encoding="utf-8") as f:
             f.write("#!/bin/sh\nexec %s\n" % ours)
         os.chmod(script_path, 0o755)
-        ours = "%s -noini -ec %s -ed %s" % (args.polyglot_path, script_path, engine_dir)
+        # polyglot's own log holds both sides of its conversation, the UCI lines included.
+        ours = "%s -noini -log true -lf %s -ec %s -ed %s" % (
+            args.polyglot_path, os.path.join(folder, name + ".polyglot.log"), script_path, engine_dir)
     theirs = "%s %s %s" % (wrapper, os.path.join(folder, name + ".second-exit"), args.opponent)
     options = ["-tc", args.tc]
     if args.mps:
@@ -214,13 +221,34 @@ def play_game(args, folder, number, engine_command, engine_dir):
     return name, colour
 
 
+def move_times(log_lines, slot):
+    """The milliseconds each move of an engine ("first" or "second") took as xboard saw them: from
+    the "otim" that xboard sends with the opponent's move (or with "go") to the engine's move."""
+    times = []
+    start = None
+    for line in log_lines:
+        m = LOG_LINE.match(line)
+        if not m or m.group(3) != slot:
+            continue
+        at, direction, text = int(m.group(1)), m.group(2), m.group(4)
+        if direction == ">" and text.startswith("otim"):
+            start = at
+        elif direction == "<" and text.startswith("move ") and start is not None:
+            times.append(at - start)
+            start = None
+    return times
+
+
 def judge_game(folder, name, colour):
     pgn = read_pgn(os.path.join(folder, name + ".pgn"))
     lines = []
+    log_lines = []
     for suffix in (".log", ".out"):
         try:
             with open(os.path.join(folder, name + suffix), encoding="utf-8", errors="replace") as f:
                 lines += f.readlines()
+                if suffix == ".log":
+                    log_lines = lines[:]
         except OSError:
             pass
     statuses = []
@@ -235,7 +263,8 @@ def judge_game(folder, name, colour):
     # unfinished instead.
     faults = judge(pgn, lines, "first", colour)[0] if pgn is not None else []
     abnormal = abnormal_ending(result, reason, colour, lines, statuses)
-    return result, reason, faults, abnormal, exit_fault(statuses[0]) is not None
+    times = (move_times(log_lines, "first"), move_times(log_lines, "second"))
+    return result, reason, faults, abnormal, exit_fault(statuses[0]) is not None, times
 
 
 def main():
@@ -316,8 +345,11 @@ def main():
     wins = draws = losses = 0
     abnormal = []
     our_faults = 0
+    our_times, their_times = [], []
     for name, colour in games:
-        result, reason, faults, ending, ours_crashed = judge_game(folder, name, colour)
+        result, reason, faults, ending, ours_crashed, times = judge_game(folder, name, colour)
+        our_times += times[0]
+        their_times += times[1]
         if result is not None:
             points = our_points(result, colour)
             wins += points == 1
@@ -345,6 +377,10 @@ def main():
         print("No game finished.")
     if played < len(games):
         print("Unfinished games: %d (not scored)" % (len(games) - played))
+    if our_times and their_times:
+        print("Time per move (xboard's view): ours %.0f ms over %d moves, the opponent's %.0f ms over %d moves"
+              % (sum(our_times) / len(our_times), len(our_times), sum(their_times) / len(their_times),
+                 len(their_times)))
     print("Abnormal endings: %s" % ("none" if not abnormal else len(abnormal)))
     for line in abnormal:
         print("  " + line)

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Whole games in the UCI dialect through a real adapter: xboard (headless, on a virtual X server)
 # runs our engine behind polyglot, which speaks UCI to it and ponders with it, in two games at
-# ten seconds plus a tenth a move against fairymax, as White and as Black, both at once. Each game
+# fifteen seconds plus half a second a move against fairymax, as White and as Black, both at once.
+# polyglot passes the increment on in whole seconds only, so the engine finds it in the clocks; the
+# sanitizer build looks at its input too seldom to keep within a tenth of a second. Each game
 # passes when check_game.py finds a result and no illegal move, error or loss on time by our
 # engine, and polyglot's log shows a bestmove for every go and nothing it could not read.
 # Arguments: <engine path> <perft path> <bench path>; only the engine path is used.
@@ -41,7 +43,7 @@ play() {
   HOME="$work" "$xboard" -noGUI -xexit -saveSettingsOnExit false \
     -fcp "$polyglot -noini -ec $work/bin/engine -log true -lf $work/$name-polyglot.log" -fd "$work/engine" \
     -scp "$fairymax" -sd "$work/$colour-opponent" -secondComputerString "" \
-    -firstPlaysBlack "$black" -matchGames 1 -tc 0:10 -inc 0.1 \
+    -firstPlaysBlack "$black" -matchGames 1 -tc 0:15 -inc 0.5 \
     -autoCallFlag true -adjudicateDrawMoves 120 \
     -saveGameFile "$work/$name.pgn" \
     -debugMode true -nameOfDebugFile "$work/$name.log" \

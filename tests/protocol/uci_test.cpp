@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "game/gameline.h"
+#include "game/settings.h"
+#include "game/think.h"
 #include "search/deepening.h"
 #include "search/hashtable.h"
 #include "search/search.h"
@@ -105,6 +107,12 @@ long long finalNodes(const std::vector<std::string>& lines) {
         if (line.rfind("info ", 0) == 0 && field(line, "nodes") >= 0) nodes = field(line, "nodes");
     }
     return nodes;
+}
+
+// The plan of a go line at the start of a game, with no earlier clock to go by.
+UciGoPlan planFresh(const char* words, int ownBook) {
+    UciClockHistory clocks{};
+    return planGo(words, ownBook, clocks);
 }
 
 class UciTest : public testing::Test {
@@ -234,13 +242,13 @@ TEST_F(UciTest, Options) {
 // A book move needs a book, which the end-to-end tests give; here OwnBook only decides whether the
 // book would be asked.
 TEST_F(UciTest, OwnBookDecidesWhetherTheBookIsAsked) {
-    EXPECT_EQ(planGo("depth 3", 1).useBook, 1);
-    EXPECT_EQ(planGo("depth 3", 0).useBook, 0);
-    EXPECT_EQ(planGo("wtime 1000 btime 1000", 1).useBook, 1);
+    EXPECT_EQ(planFresh("depth 3", 1).useBook, 1);
+    EXPECT_EQ(planFresh("depth 3", 0).useBook, 0);
+    EXPECT_EQ(planFresh("wtime 1000 btime 1000", 1).useBook, 1);
     // Analysis and special searches never take a book move.
-    EXPECT_EQ(planGo("infinite", 1).useBook, 0);
-    EXPECT_EQ(planGo("mate 3", 1).useBook, 0);
-    EXPECT_EQ(planGo("searchmoves e2e4 d2d4", 1).useBook, 0);
+    EXPECT_EQ(planFresh("infinite", 1).useBook, 0);
+    EXPECT_EQ(planFresh("mate 3", 1).useBook, 0);
+    EXPECT_EQ(planFresh("searchmoves e2e4 d2d4", 1).useBook, 0);
 }
 
 struct PositionCase {
@@ -415,7 +423,7 @@ TEST_F(UciTest, WhatGoAsksFor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
-        const UciGoPlan plan = planGo(c.words, 1);
+        const UciGoPlan plan = planFresh(c.words, 1);
         EXPECT_EQ(plan.maxDepth, c.maxDepth);
         EXPECT_EQ(plan.nodeLimit, c.nodes);
         EXPECT_EQ(plan.limits.softMs, c.soft);
@@ -445,10 +453,66 @@ TEST_F(UciTest, ClockWordsThinkAsLongAsAnXboardGame) {
         support::playLine("", moves);
         const TimeLimits xboard = computeTimeLimits(12345, 40, 2000, gameBoard.plyClock);
         const std::string words = "wtime 123450 btime 5 winc 2000 movestogo " + std::to_string(c.movesToGo);
-        const UciGoPlan plan = planGo(words.c_str(), 1);
+        const UciGoPlan plan = planFresh(words.c_str(), 1);
         EXPECT_EQ(plan.limits.softMs, xboard.softMs);
         EXPECT_EQ(plan.limits.hardMs, xboard.hardMs);
     }
+}
+
+// A front end that leaves the increment out of "go", or rounds it down, as an adapter from xboard
+// does: the budget takes the increment the game's clocks have shown and comes out as a protocol 2
+// game's for the same clock and increment. Stopped ponder searches run no clock, so that each gain
+// is exact; the last search is the one whose budget counts.
+TEST_F(UciTest, ClocksShowTheIncrementAFrontEndLeftOut) {
+    struct Case {
+        const char* what;
+        int clocks[4];          // White's clock at each go, in milliseconds
+        const char* increment;  // the words of the go lines for it
+        int newGameBefore;      // "ucinewgame" before the last go
+        int xboardIncrementMs;  // the increment of the protocol 2 game with the same clock
+    };
+    const Case cases[] = {
+        {"a tenth of a second left out", {10000, 10100, 10200, 10300}, "", 0, 100},
+        {"1.1 s rounded down to a second", {10000, 11100, 12200, 13300}, " winc 1000 binc 1000", 0, 1100},
+        {"the line's increment when the clocks show less", {10000, 10000, 10000, 10000}, " winc 500 binc 500", 0, 500},
+        {"no increment", {10000, 10000, 10000, 10000}, "", 0, 0},
+        {"a new game has shown nothing yet", {10000, 10100, 10200, 10300}, "", 1, 0},
+    };
+    const char* const positions[] = {
+        "position startpos",
+        "position startpos moves e2e4 e7e5",
+        "position startpos moves e2e4 e7e5 g1f3 b8c6",
+        "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6",
+    };
+    const GameSettings saved = settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ScriptLine> lines;
+        for (int i = 0; i < 4; ++i) {
+            const std::string clock = std::to_string(c.clocks[i]);
+            const std::string go = "go wtime " + clock + " btime " + clock + c.increment;
+            lines.push_back({positions[i]});
+            if (i < 3) {
+                lines.push_back({go + " ponder"});
+                lines.push_back({"stop"});
+            } else {
+                if (c.newGameBefore) lines.push_back({"ucinewgame"});
+                lines.push_back({go + " depth 1"});
+            }
+        }
+        searchtest::freshState();
+        const std::vector<std::string> out = linesOf(session(lines));
+        ASSERT_EQ(countLines(out, "bestmove "), 4);
+        // The same clock in protocol 2: "level 0 0:10 INCREMENT" and "time 1030".
+        settings.movesPerControl = 0;
+        settings.moveTimeMs = 0;
+        settings.incrementMs = c.xboardIncrementMs;
+        settings.timeLeft = c.clocks[3] / 10;
+        const TimeLimits xboard = gameClockLimits(0);
+        EXPECT_EQ(mainSearch().softLimitMs, xboard.softMs);
+        EXPECT_EQ(mainSearch().hardLimitMs, xboard.hardMs);
+    }
+    settings = saved;
 }
 
 TEST_F(UciTest, SearchesAndAnswers) {

@@ -87,5 +87,32 @@ class EloTest(unittest.TestCase):
         self.assertIsNone(match.elo_interval(0, 0, 0))
 
 
+class MoveTimeTest(unittest.TestCase):
+    # xboard's debug log of a few moves: the first engine thinks on its own move, the second is
+    # told to move with "go", and a line of thinking or pondering in between does not count.
+    LOG = [
+        "623 >first : time 1000\n",
+        "623 >first : otim 1000\n",
+        "623 >first : go\n",
+        "624 <first : move d2d4\n",
+        "624 >second: time 1000\n",
+        "625 >second: otim 1009\n",
+        "625 >second: go\n",
+        "880 <second: 5 +22 1 55447 Nf6\n",
+        "912 <second: move g8f6\n",
+        "913 <first : 1 +12 0 230 (Nf6) c4\n",
+        "914 >first : time 1009\n",
+        "914 >first : otim 1000\n",
+        "914 >first : g8f6\n",
+        "1302 <first : move c2c4\n",
+        "1310 <first : move e2e4\n",  # no move was asked for: not counted
+    ]
+
+    def test_move_times(self):
+        self.assertEqual(match.move_times(self.LOG, "first"), [1, 388])
+        self.assertEqual(match.move_times(self.LOG, "second"), [287])
+        self.assertEqual(match.move_times([], "first"), [])
+
+
 if __name__ == "__main__":
     unittest.main()
