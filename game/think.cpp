@@ -24,6 +24,14 @@ int isListed(Move move, const Move* list, int count) {
     return 0;
 }
 
+// The first legal move the request leaves in; 0 when it leaves none.
+Move firstMoveLeft(const ThinkRequest& request, const Move* legal, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!isListed(legal[i], request.excluded, request.excludedCount)) return legal[i];
+    }
+    return 0;
+}
+
 }  // namespace
 
 TimeLimits gameClockLimits(int pondering) {
@@ -40,8 +48,8 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     Move legal[MaxMoves];
     int legalCount = 0;
     generateMoves(gameBoard, checkersOf(gameBoard, side), side, legal, legalCount);
-    if (legalCount == 0) return 0;
-    const Move firstLegalMove = legal[0];
+    const Move firstLegalMove = firstMoveLeft(request, legal, legalCount);
+    if (firstLegalMove == 0) return 0;
 
     SearchState& s = mainSearch();
     s.board = gameBoard;
@@ -56,7 +64,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     // run; the search's steady clock may start near zero at every boot.
     seedBookDraw(bookDraw, static_cast<std::uint32_t>(wallClockMs()));
 
-    if (request.useBook && book.bookInUse) {
+    if (request.useBook && request.excludedCount == 0 && book.bookInUse) {
         if (book.bookGameCount[side] == 0) {
             book.bookInUse = 0;
         } else {
@@ -83,6 +91,9 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.report = request.report;
     limits.reportContext = request.reportContext;
     limits.stopWhenMated = request.stopWhenMated;
+    limits.lines = request.lines;
+    limits.excluded = request.excluded;
+    limits.excludedCount = request.excludedCount;
     limits.threads = setSearchThreads(settings.searchThreads);
     const DeepeningResult found = iterativeDeepening(s, limits);
     const HelperCounts helpers = limits.threads > 1 ? helperCounts() : HelperCounts{};

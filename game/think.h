@@ -19,6 +19,9 @@ struct ThinkRequest {
     IterationHook report;  // told of every finished iteration; null: nobody
     void* reportContext;
     int stopWhenMated;     // also end once the side to move is proved mated (DeepeningLimits)
+    int lines;             // best lines each iteration finds and reports; 0 or 1: one
+    const Move* excluded;  // root moves not to search, excludedCount of them; with any, no book move
+    int excludedCount;
 };
 
 struct ThinkResult {
@@ -36,7 +39,7 @@ struct ThinkResult {
 };
 
 // Chooses a move for the side to move without playing it. Returns 0, with result.move 0, when the
-// side to move has no legal move (nothing is searched); else 1.
+// side to move has no legal move, or none that the request leaves in (nothing is searched); else 1.
 int chooseMove(const ThinkRequest& request, ThinkResult& result);
 
 // The limits the game's clock settings give: the engine's clock or a fixed time per move, or when

@@ -3,6 +3,7 @@
 
 #include "board/position.h"
 #include "moves/attacks.h"
+#include "moves/movegen.h"
 #include "platform/platform.h"
 #include "search/score.h"
 #include "search/threads.h"
@@ -36,8 +37,23 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.pollMask = limits.helperIndex > 0 ? HelperPollMask : PollMask;
     s.stopPoll = limits.stopPoll;
     s.stopContext = limits.stopContext;
+    // The root leaves out the excluded moves in every pass (a helper's record holds them already).
+    if (limits.excluded != s.rootSkip) {
+        for (int i = 0; i < limits.excludedCount; ++i) s.rootSkip[i] = limits.excluded[i];
+    }
+    s.rootExcludedCount = limits.excludedCount;
+    s.rootSkipCount = limits.excludedCount;
     s.helperCount = limits.threads > 1 ? startHelpers(s) : 0;
     s.sharedSearch = s.helperCount > 0 || limits.helperIndex > 0;
+
+    // One pass of the root per line: the k-th searches the moves that are no first move of lines 1
+    // to k - 1, so its best is the k-th best line. Never more lines than the root has moves.
+    const int rootMoves = countMoves(s.board, rootCheckers, side) - limits.excludedCount;
+    const int lines = limits.lines < 1 ? 1 : limits.lines < rootMoves ? limits.lines : rootMoves > 0 ? rootMoves : 1;
+    // A mate found, or one suffered with stopWhenMated, that no deeper iteration can change.
+    const auto settled = [&](int depth, int score) {
+        return depth >= MateScore - score || (limits.stopWhenMated && depth >= MateScore + score);
+    };
 
     DeepeningResult result{};
     const int depthLimit = limits.maxDepth < DeepestIteration ? limits.maxDepth : DeepestIteration;
@@ -45,31 +61,44 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     int& depth = s.iterationDepth;
     depth = depthLimit >= 1 ? 1 : 0;
     while (depth >= 1 && depth <= depthLimit) {
-        s.scoreDropped = 0;
-        const int score = search(s, rootCheckers, side, depth, 0, -MateScore, MateScore, 1, 0);
-        s.iterationScores[depth] = score;
-        elapsed = searchElapsedMs(s);
-        // Stopped before any root move raised alpha: the previous iteration's line stands.
-        if (s.searchStopped && s.pvLength[0] == 0) {
+        int allSettled = 1;
+        int line = 0;
+        for (; line < lines; ++line) {
+            s.rootSkipCount = s.rootExcludedCount + line;
+            s.scoreDropped = 0;
+            const int score = search(s, rootCheckers, side, depth, 0, -MateScore, MateScore, 1, 0);
+            if (line == 0) s.iterationScores[depth] = score;
+            elapsed = searchElapsedMs(s);
+            // Stopped before any root move raised alpha: the line of the last pass stands.
+            if (s.searchStopped && s.pvLength[0] == 0) break;
+            if (s.pvLength[0] > 0) {
+                if (line == 0) {
+                    result.pvLength = s.pvLength[0];
+                    for (int i = 0; i < result.pvLength; ++i) result.pv[i] = s.pvTable[0][i];
+                }
+                s.rootSkip[s.rootExcludedCount + line] = s.pvTable[0][0];
+                if (limits.report != nullptr) {
+                    const std::uint64_t helpers = s.helperCount > 0 ? helperNodes() : 0;
+                    const IterationReport report{depth,        score,       s.nodeCount + s.quiescenceNodeCount + helpers,
+                                                 elapsed,      s.pvTable[0], s.pvLength[0],
+                                                 line + 1,     lines};
+                    limits.report(report, limits.reportContext);
+                }
+            }
+            if (!settled(depth, score)) allSettled = 0;
+            if (s.searchStopped) break;
+        }
+        // Stopped before the best line of this iteration: the previous iteration's line stands.
+        if (line == 0 && s.searchStopped && s.pvLength[0] == 0) {
             --depth;
             break;
         }
-        if (s.pvLength[0] > 0) {
-            result.pvLength = s.pvLength[0];
-            for (int i = 0; i < result.pvLength; ++i) result.pv[i] = s.pvTable[0][i];
-            if (limits.report != nullptr) {
-                const std::uint64_t helpers = s.helperCount > 0 ? helperNodes() : 0;
-                const IterationReport report{depth,   score,     s.nodeCount + s.quiescenceNodeCount + helpers,
-                                             elapsed, result.pv, result.pvLength};
-                limits.report(report, limits.reportContext);
-            }
-        }
-        const int mateSettled = depth >= MateScore - score || (limits.stopWhenMated && depth >= MateScore + score);
-        if (mateSettled || s.searchStopped || static_cast<std::uint64_t>(elapsed) > s.softLimitMs / 2) {
-            break;
-        }
+        if (allSettled || s.searchStopped || static_cast<std::uint64_t>(elapsed) > s.softLimitMs / 2) break;
         ++depth;
     }
+    // The next search, or a search of a node of its own, leaves nothing out unless told to.
+    s.rootSkipCount = 0;
+    s.rootExcludedCount = 0;
 
     if (s.helperCount > 0) stopHelpers();
     result.elapsedMs = elapsed;
@@ -78,7 +107,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     if (reported < 0) reported = 0;
     result.depth = reported;
     result.score = s.iterationScores[reported];
-    result.bestMove = depth >= 1 ? s.pvTable[0][0] : 0;
+    result.bestMove = depth >= 1 && result.pvLength > 0 ? result.pv[0] : 0;
     return result;
 }
 

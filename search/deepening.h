@@ -18,6 +18,8 @@ struct IterationReport {
     int elapsedMs;
     const int* pv;  // the root line, pvLength moves
     int pvLength;
+    int line;   // 1 for the best line, k for the best whose first move none of lines 1 to k - 1 has
+    int lines;  // the lines each iteration looks for
 };
 
 using IterationHook = void (*)(const IterationReport& report, void* context);
@@ -38,6 +40,9 @@ struct DeepeningLimits {
     int stopWhenMated;
     int threads;      // searches of this root at once, this one included: helpers start when above 1
     int helperIndex;  // 0 for the search that decides and reports, else the number of a helper
+    int lines;        // best lines each iteration finds, one root pass each; 0 or 1: one
+    const Move* excluded;  // root moves not to search (legal and distinct), excludedCount of them;
+    int excludedCount;     // at least one legal root move must be left
 };
 
 struct DeepeningResult {

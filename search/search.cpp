@@ -92,6 +92,14 @@ inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, i
     return searchNode<Shared>(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
 }
 
+// Whether the root leaves this move out in the current pass.
+[[gnu::noinline]] int rootSkips(const SearchState& s, Move move) {
+    for (int i = 0; i < s.rootSkipCount; ++i) {
+        if (s.rootSkip[i] == move) return 1;
+    }
+    return 0;
+}
+
 // Whether another thread is in the position a move leads to; out of line like searchMarked.
 [[gnu::noinline]] int childIsBusy(const BoardState& board, Move move, int side) {
     const KeysAfterMove after = keysAfterMove(board, move, side);
@@ -267,6 +275,7 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
     // In a search that shares its tables with other threads, a move whose subtree another thread is
     // in waits until the rest are done: by then its result is likely in the tables.
     const int mayDefer = Shared && depth >= DeferDepth;
+    const int skipsAtRoot = ply == 0 && s.rootSkipCount > 0;
     Move deferred[MaxMoves];
     int deferredCount = 0;
     int deferredNext = 0;
@@ -345,6 +354,7 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
                 continue;
             }
         }
+        if (skipsAtRoot && rootSkips(s, move)) continue;
 
         int score = depth == 1 && !pvNode && generated && count > 1 ? leafScoreWithoutMove(s, move, side, ply, alpha)
                                                                     : LeafUndecided;

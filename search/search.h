@@ -50,6 +50,11 @@ struct SearchState {
     void* stopContext;
     int helperCount;  // helper threads searching the same root, whose nodes count toward nodeLimit
     int sharedSearch;  // other threads search the same root at the same time
+    // Root moves the root node leaves out: first the ones the caller excluded, then, with several
+    // lines, the first moves of the lines already found in this iteration.
+    Move rootSkip[MaxMoves];
+    int rootExcludedCount;
+    int rootSkipCount;
     unsigned historyVersion;  // counts the changes to the history, so that a node knows when its keys are stale
 
     // What stays from one search to the next: the principal variations and the move-ordering memory.

@@ -60,6 +60,8 @@ void runHelperSearch(Helper& h) {
     limits.stopPoll = helperPoll;
     limits.stopContext = &h;
     limits.helperIndex = h.index;
+    limits.excluded = h.state.rootSkip;
+    limits.excludedCount = h.state.rootExcludedCount;
     h.state.searchStartMs = currentTimeMs();
     iterativeDeepening(h.state, limits);
     h.nodes.store(h.state.nodeCount + h.state.quiescenceNodeCount, std::memory_order_relaxed);
@@ -136,6 +138,9 @@ int startHelpers(const SearchState& main) {
         SearchState& s = p.helpers[i]->state;
         s.board = main.board;
         s.memory = main.memory;
+        // The same root moves as the main search, without the lines it has found.
+        for (int k = 0; k < main.rootExcludedCount; ++k) s.rootSkip[k] = main.rootSkip[k];
+        s.rootExcludedCount = main.rootExcludedCount;
         s.eval.evalCount = 0;
         p.helpers[i]->nodes.store(0, std::memory_order_relaxed);
     }

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Deepening with several lines, with root moves left out, and with helper threads.
+#include "search/deepening.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "search/threads.h"
+#include "search_helpers.h"
+
+namespace {
+
+using searchtest::board;
+using searchtest::legalMove;
+using searchtest::searchState;
+using searchtest::setFen;
+using searchtest::text;
+
+struct Line {
+    int depth;
+    int line;
+    int lines;
+    int score;
+    std::string first;
+    std::uint64_t nodes;
+};
+
+void collect(const IterationReport& report, void* context) {
+    static_cast<std::vector<Line>*>(context)->push_back(
+        {report.depth, report.line, report.lines, report.score, text(report.pv[0]), report.nodes});
+}
+
+class DeepeningTest : public testing::Test {
+protected:
+    void SetUp() override { searchtest::freshState(); }
+    void TearDown() override { setSearchThreads(1); }
+
+    // Deepens the set-up position to depth with the given lines and left-out moves, collecting
+    // every report.
+    DeepeningResult deepen(int depth, int lines, const std::vector<Move>& excluded = {}, int threads = 1) {
+        reports.clear();
+        DeepeningLimits limits{};
+        limits.maxDepth = depth;
+        limits.softLimitMs = ~std::uint64_t{0};
+        limits.hardLimitMs = ~std::uint64_t{0};
+        limits.report = collect;
+        limits.reportContext = &reports;
+        limits.lines = lines;
+        limits.excluded = excluded.data();
+        limits.excludedCount = static_cast<int>(excluded.size());
+        limits.threads = setSearchThreads(threads);
+        searchState.searchStartMs = currentTimeMs();
+        return iterativeDeepening(searchState, limits);
+    }
+
+    // The reports of one iteration, in the order they came.
+    std::vector<Line> iteration(int depth) const {
+        std::vector<Line> found;
+        for (const Line& l : reports) {
+            if (l.depth == depth) found.push_back(l);
+        }
+        return found;
+    }
+
+    std::vector<Line> reports;
+};
+
+TEST_F(DeepeningTest, EveryIterationReportsItsLinesWithDistinctFirstMoves) {
+    setFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    const DeepeningResult result = deepen(5, 3);
+    for (int depth = 1; depth <= 5; ++depth) {
+        const std::vector<Line> lines = iteration(depth);
+        ASSERT_EQ(lines.size(), 3u) << "depth " << depth;
+        std::set<std::string> firsts;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(lines[k].line, k + 1);
+            EXPECT_EQ(lines[k].lines, 3);
+            firsts.insert(lines[k].first);
+        }
+        EXPECT_EQ(firsts.size(), 3u) << "depth " << depth;
+    }
+    // The best line of the last iteration is the search's answer.
+    EXPECT_EQ(text(result.bestMove), iteration(5)[0].first);
+    EXPECT_EQ(result.score, iteration(5)[0].score);
+}
+
+TEST_F(DeepeningTest, TheSecondLineIsTheBestOfTheOtherMoves) {
+    // Rd8 mates; every other move leaves an ordinary score.
+    setFen("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    deepen(4, 2);
+    const std::vector<Line> lines = iteration(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].first, "d1d8");
+    EXPECT_EQ(lines[0].score, 31999);
+    EXPECT_NE(lines[1].first, "d1d8");
+    EXPECT_LT(lines[1].score, 1000);
+}
+
+TEST_F(DeepeningTest, NeverMoreLinesThanRootMoves) {
+    // The king in the corner has two moves: a7 and b8.
+    setFen("k7/8/2K5/8/8/8/8/7R b - - 0 1");
+    deepen(3, 5);
+    for (int depth = 1; depth <= 3; ++depth) {
+        const std::vector<Line> lines = iteration(depth);
+        ASSERT_EQ(lines.size(), 2u) << "depth " << depth;
+        EXPECT_EQ(lines[1].lines, 2);
+        EXPECT_NE(lines[0].first, lines[1].first);
+    }
+}
+
+TEST_F(DeepeningTest, LeftOutRootMovesAreNeverSearched) {
+    setFen("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    const Move mate = legalMove("d1d8");
+    DeepeningResult result = deepen(4, 1, {mate});
+    EXPECT_NE(text(result.bestMove), "d1d8");
+    for (const Line& l : reports) EXPECT_NE(l.first, "d1d8") << "depth " << l.depth;
+
+    // Everything but one move left out: that move is the answer.
+    setFen("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    Move list[MaxMoves];
+    int count = 0;
+    generateMoves(board, checkersOf(board, White), White, list, count);
+    std::vector<Move> allBut;
+    const Move kept = legalMove("h2h3");
+    for (int i = 0; i < count; ++i) {
+        if (list[i] != kept) allBut.push_back(list[i]);
+    }
+    result = deepen(3, 3, allBut);
+    EXPECT_EQ(result.bestMove, kept);
+    for (const Line& l : reports) EXPECT_EQ(l.first, "h2h3");
+    EXPECT_EQ(iteration(3).size(), 1u) << "one line: one move is left";
+}
+
+TEST_F(DeepeningTest, HelperThreadsAddTheirNodesAndStopWithTheMainSearch) {
+    setFen("r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10");
+    const DeepeningResult result = deepen(7, 1, {}, 4);
+    EXPECT_EQ(searchThreads(), 4);
+    ASSERT_NE(result.bestMove, 0);
+    EXPECT_NE(legalMove(text(result.bestMove).c_str()), 0);
+    const HelperCounts helpers = helperCounts();
+    EXPECT_GT(helpers.nodes, 0u) << "the helpers searched";
+    // The last report counts the helpers' nodes too, as far as they had reported them.
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GE(reports.back().nodes, searchState.nodeCount + searchState.quiescenceNodeCount);
+    // The helpers have left their search: a second search starts and ends the same way.
+    EXPECT_NE(deepen(4, 1, {}, 4).bestMove, 0);
+    EXPECT_EQ(setSearchThreads(1), 1);
+    EXPECT_EQ(helperCounts().nodes, 0u) << "no helpers are left";
+}
+
+int stopAtThirdPoll(void* context) { return ++*static_cast<int*>(context) >= 3; }
+
+TEST_F(DeepeningTest, ACallerStopEndsTheHelpersToo) {
+    setFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    int polls = 0;
+    DeepeningLimits limits{};
+    limits.maxDepth = DeepestIteration;
+    limits.softLimitMs = ~std::uint64_t{0};
+    limits.hardLimitMs = ~std::uint64_t{0};
+    limits.stopPoll = stopAtThirdPoll;
+    limits.stopContext = &polls;
+    limits.threads = setSearchThreads(8);
+    searchState.searchStartMs = currentTimeMs();
+    const DeepeningResult result = iterativeDeepening(searchState, limits);
+    EXPECT_EQ(polls, 3);
+    EXPECT_NE(result.bestMove, 0);
+    EXPECT_LT(result.depth, DeepestIteration);
+}
+
+}  // namespace
