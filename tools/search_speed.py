@@ -8,7 +8,7 @@ NEW and BASE are engine binaries (built beforehand, for example the baseline fro
 worktree). Every measured search runs in a fresh process pinned to one core with taskset; the two
 builds alternate (NEW, BASE, NEW, BASE, ...) so that drifts of the machine hit both alike.
 
-  bench  the positions of tools/bench.cpp at their depths, one process each; a round's speed is
+  bench  the positions of game/bench.cpp at their depths, one process each; a round's speed is
          its total nodes over its total search time (from "go" to the move line)
   deep   depth 10 from the start position
   first  depth 6 from the start position in a fresh process: the start-up time (from the
@@ -223,7 +223,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--cores", default="2,2", help="core of NEW and core of BASE (default: both on core 2)")
     parser.add_argument("--only", default="bench,deep,first")
-    parser.add_argument("--bench-source", default=os.path.join(os.path.dirname(__file__), "bench.cpp"))
+    parser.add_argument("--bench-source", default=os.path.join(os.path.dirname(__file__), "..", "game", "bench.cpp"))
     args = parser.parse_args()
 
     builds = [("new", os.path.abspath(args.new)), ("base", os.path.abspath(args.base))]
