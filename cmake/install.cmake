@@ -54,7 +54,10 @@ if(KESTROVE_GZIP AND NOT WIN32)
 else()
   install(FILES ${kestroveManPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endif()
+# The README and the user documents it links to, in the same folders, so that its links hold.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTROVE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/front-ends.md ${PROJECT_SOURCE_DIR}/doc/protocol.md
+  ${PROJECT_SOURCE_DIR}/doc/building.md DESTINATION ${KESTROVE_INSTALL_DOCDIR}/doc)
 
 # The Debian package. Its files go below /usr; dpkg-shlibdeps works out the library dependencies.
 set(KESTROVE_PACKAGE_MAINTAINER "Kestrove developers <kestrove@localhost>" CACHE STRING

@@ -89,7 +89,7 @@ installed_here=1
 dpkg -L "$package" >"$work/files.txt"
 for file in "/usr/games/$name" /usr/libexec/kestrove/perft /usr/libexec/kestrove/bench \
     /usr/share/kestrove/kesbook.pgn "/usr/share/games/plugins/xboard/$name.eng" \
-    "/usr/share/man/man6/$name.6.gz" /usr/share/doc/kestrove/README.md; do
+    "/usr/share/man/man6/$name.6.gz" /usr/share/doc/kestrove/README.md /usr/share/doc/kestrove/doc/protocol.md; do
   grep -qx "$file" "$work/files.txt" || fail "the package does not list $file"
   [ -s "$file" ] || fail "$file is not installed"
 done

@@ -21,7 +21,8 @@ fi
 man_page=share/man/man6/$program.6.gz
 [ -f "$work/prefix/$man_page" ] || man_page=share/man/man6/$program.6
 for file in "games/$program" libexec/kestrove/perft libexec/kestrove/bench share/kestrove/kesbook.pgn \
-    "share/games/plugins/xboard/$program.eng" "$man_page" share/doc/kestrove/README.md; do
+    "share/games/plugins/xboard/$program.eng" "$man_page" share/doc/kestrove/README.md \
+    share/doc/kestrove/doc/front-ends.md share/doc/kestrove/doc/protocol.md share/doc/kestrove/doc/building.md; do
   [ -s "$work/prefix/$file" ] || fail "installed $file"
 done
 for file in "games/$program" libexec/kestrove/perft libexec/kestrove/bench; do
