@@ -4,10 +4,11 @@
 # which xboard lists the engine.
 #
 #   cmake --install build/release --prefix DIR     the tree below DIR
-#   cd build/release && cpack -G DEB               kestrove_5.2.1_<arch>.deb, for /usr
+#   cd build/release && cpack -G DEB               kestrove_<version>_<arch>.deb, for /usr
 include(GNUInstallDirs)
 
-set(KESTROVE_VERSION 5.2.1)
+# The version comes from protocol/version.h (the top-level project reads it).
+set(KESTROVE_VERSION ${PROJECT_VERSION})
 
 # Games belong in games/ (/usr/games, /usr/local/games: the FHS and Debian's policy); Windows has
 # no such folder. perft and bench are developer tools with generic names that must not land on

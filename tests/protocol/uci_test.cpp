@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/gameline.h"
+#include "protocol/version.h"
 #include "search/deepening.h"
 #include "search/hashtable.h"
 #include "search/search.h"
@@ -61,7 +62,7 @@ int scriptReadLine(char* buf, int size) {
 const UciInput scriptInput{scriptPending, scriptReadLine};
 
 const char* const Handshake =
-    "id name Kestrove 5.2.1 RV\n"
+    "id name " KESTROVE_NAME "\n"
     "id author the Kestrove developers\n"
     "option name Hash type spin default 128 min 128 max 65536\n"
     "option name Ponder type check default false\n"
