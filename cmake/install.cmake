@@ -59,10 +59,36 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTROVE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/front-ends.md ${PROJECT_SOURCE_DIR}/doc/protocol.md
   ${PROJECT_SOURCE_DIR}/doc/building.md DESTINATION ${KESTROVE_INSTALL_DOCDIR}/doc)
+# What Debian asks of every package's documentation folder: the copyright file in its
+# machine-readable form and the changelog, compressed. The package is native (built by the
+# project itself, its version without a Debian revision), so the changelog is changelog.gz.
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/debian/copyright DESTINATION ${KESTROVE_INSTALL_DOCDIR})
+  if(KESTROVE_GZIP)
+    set(kestroveChangelog ${PROJECT_BINARY_DIR}/changelog)
+    add_custom_command(OUTPUT ${kestroveChangelog}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/debian/changelog ${kestroveChangelog}
+      COMMAND ${KESTROVE_GZIP} -9nf ${kestroveChangelog}
+      DEPENDS ${PROJECT_SOURCE_DIR}/doc/debian/changelog VERBATIM)
+    add_custom_target(kestrove_changelog ALL DEPENDS ${kestroveChangelog}.gz)
+    install(FILES ${kestroveChangelog}.gz DESTINATION ${KESTROVE_INSTALL_DOCDIR})
+  else()
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/debian/changelog DESTINATION ${KESTROVE_INSTALL_DOCDIR})
+  endif()
+endif()
 
 # The Debian package. Its files go below /usr; dpkg-shlibdeps works out the library dependencies.
-set(KESTROVE_PACKAGE_MAINTAINER "Kestrove developers <kestrove@localhost>" CACHE STRING
+# Whoever builds a package to hand out puts their own address here. The default names no real
+# mailbox and says so: the .invalid domain is reserved never to exist (RFC 2606), so no mail meant
+# for the maintainer can reach a stranger, unlike a made-up or an example domain.
+set(kestroveMaintainerDefault "Kestrove developers <kestrove@packages.invalid>")
+set(KESTROVE_PACKAGE_MAINTAINER ${kestroveMaintainerDefault} CACHE STRING
   "Maintainer field of the Debian package")
+# Build folders configured before keep the earlier default, which Debian's tools reject.
+if(KESTROVE_PACKAGE_MAINTAINER STREQUAL "Kestrove developers <kestrove@localhost>")
+  set(KESTROVE_PACKAGE_MAINTAINER ${kestroveMaintainerDefault} CACHE STRING
+    "Maintainer field of the Debian package" FORCE)
+endif()
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()

@@ -4,7 +4,10 @@
 # folder, dpkg-deb reads its fields and its file list and unpacks it into a scratch folder, and the
 # unpacked engine runs from another folder: it finds the unpacked book beside itself, its manual
 # page renders, and xboard plays a short game with the engine started by nothing but its plugin
-# file's command (the engine's first move comes from the packaged book).
+# file's command (the engine's first move comes from the packaged book). The package carries its
+# copyright file in Debian's machine-readable form and a changelog whose newest entry is the
+# package's version, and lintian finds no error and no warning in it (without lintian that check
+# is skipped, and the test reports itself skipped once the others have passed).
 #
 # Installing it system-wide with dpkg -i and removing it with dpkg -r is checked only when asked
 # for with KESTROVE_TEST_SYSTEM_INSTALL=1 (CI sets it), as root, and never over a copy of the
@@ -84,7 +87,8 @@ version=$(dpkg-deb -f "$deb" Version)
 # The files the package holds, each with the owner and the mode Debian expects.
 files=("usr/games/$name" usr/libexec/kestrove/perft usr/libexec/kestrove/bench
   usr/share/kestrove/kesbook.pgn "usr/share/games/plugins/xboard/$name.eng"
-  "usr/share/man/man6/$name.6.gz" usr/share/doc/kestrove/README.md usr/share/doc/kestrove/doc/protocol.md)
+  "usr/share/man/man6/$name.6.gz" usr/share/doc/kestrove/README.md usr/share/doc/kestrove/doc/protocol.md
+  usr/share/doc/kestrove/copyright usr/share/doc/kestrove/changelog.gz)
 dpkg-deb -c "$deb" >"$work/contents.txt"
 for file in "${files[@]}"; do
   line=$(grep -E " \./$file\$" "$work/contents.txt")
@@ -103,6 +107,27 @@ dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb -x"; finish; }
 for file in "${files[@]}"; do
   [ -s "$root/$file" ] || fail "/$file is empty or missing after unpacking"
 done
+
+# The copyright file in the machine-readable format, the whole tree under the licence of COPYING;
+# the changelog's newest entry is this version.
+doc=$root/usr/share/doc/kestrove
+[ "$(head -1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file is not in the machine-readable format: $(head -1 "$doc/copyright")"
+grep -qx 'Files: \*' "$doc/copyright" && grep -qx 'License: GPL-3+' "$doc/copyright" ||
+  fail "the copyright file does not put every file under GPL-3+"
+grep -q 'Version 3, 29 June 2007' "$here/../../COPYING" || fail "COPYING is not the GPL version 3"
+zcat "$doc/changelog.gz" >"$work/changelog"
+[ "$(head -1 "$work/changelog")" = "kestrove ($version) unstable; urgency=medium" ] ||
+  fail "the changelog's newest entry is not $version: $(head -1 "$work/changelog")"
+
+# lintian: no error and no warning (its informational notes are allowed).
+if [ -n "$(find_tool lintian)" ]; then
+  lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || { fail "lintian"; cat "$work/lintian.txt"; }
+  grep -E '^[EW]: ' "$work/lintian.txt" && fail "lintian has errors or warnings"
+else
+  skipped="lintian, which is not installed"
+fi
+
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere" || exit 1
 unpacked=$root/usr/games/$name
@@ -144,7 +169,7 @@ if [ "$system_install" != 1 ]; then
   finish
 fi
 if [ "$(id -u)" -ne 0 ]; then
-  skipped="dpkg -i and dpkg -r need root"
+  skipped="${skipped:+$skipped; }dpkg -i and dpkg -r need root"
   finish
 fi
 # The package is one for the whole machine: tests of other build folders wait for each other.
@@ -155,7 +180,7 @@ flock -w 900 9 || { fail "another package test holds the lock for 15 minutes"; f
 # package has none of) counts as installed, half-installed copies included.
 before=$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)
 if [ -n "$before" ] && [ "$before" != not-installed ] && [ "$before" != config-files ]; then
-  skipped="dpkg -i and dpkg -r, because $package $(dpkg-query -W -f '${Version}' "$package") is $before on this machine"
+  skipped="${skipped:+$skipped; }dpkg -i and dpkg -r, because $package $(dpkg-query -W -f '${Version}' "$package") is $before on this machine"
   finish
 fi
 

@@ -20,9 +20,12 @@ fi
 # Every file in its place; the manual page is compressed where the build found gzip.
 man_page=share/man/man6/$program.6.gz
 [ -f "$work/prefix/$man_page" ] || man_page=share/man/man6/$program.6
+changelog=share/doc/kestrove/changelog.gz
+[ -f "$work/prefix/$changelog" ] || changelog=share/doc/kestrove/changelog
 for file in "games/$program" libexec/kestrove/perft libexec/kestrove/bench share/kestrove/kesbook.pgn \
     "share/games/plugins/xboard/$program.eng" "$man_page" share/doc/kestrove/README.md \
-    share/doc/kestrove/doc/front-ends.md share/doc/kestrove/doc/protocol.md share/doc/kestrove/doc/building.md; do
+    share/doc/kestrove/doc/front-ends.md share/doc/kestrove/doc/protocol.md share/doc/kestrove/doc/building.md \
+    share/doc/kestrove/copyright "$changelog"; do
   [ -s "$work/prefix/$file" ] || fail "installed $file"
 done
 for file in "games/$program" libexec/kestrove/perft libexec/kestrove/bench; do
