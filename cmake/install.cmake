@@ -4,10 +4,11 @@
 # which xboard lists the engine.
 #
 #   cmake --install build/release --prefix DIR     the tree below DIR
-#   cd build/release && cpack -G DEB               kestrove_5.2.1_<arch>.deb, for /usr
+#   cd build/release && cpack -G DEB               kestrove_<version>_<arch>.deb, for /usr
 include(GNUInstallDirs)
 
-set(KESTROVE_VERSION 5.2.1)
+# The version comes from protocol/version.h (the top-level project reads it).
+set(KESTROVE_VERSION ${PROJECT_VERSION})
 
 # Games belong in games/ (/usr/games, /usr/local/games: the FHS and Debian's policy); Windows has
 # no such folder. perft and bench are developer tools with generic names that must not land on
@@ -54,11 +55,40 @@ if(KESTROVE_GZIP AND NOT WIN32)
 else()
   install(FILES ${kestroveManPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endif()
+# The README and the user documents it links to, in the same folders, so that its links hold.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTROVE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/front-ends.md ${PROJECT_SOURCE_DIR}/doc/protocol.md
+  ${PROJECT_SOURCE_DIR}/doc/building.md DESTINATION ${KESTROVE_INSTALL_DOCDIR}/doc)
+# What Debian asks of every package's documentation folder: the copyright file in its
+# machine-readable form and the changelog, compressed. The package is native (built by the
+# project itself, its version without a Debian revision), so the changelog is changelog.gz.
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/debian/copyright DESTINATION ${KESTROVE_INSTALL_DOCDIR})
+  if(KESTROVE_GZIP)
+    set(kestroveChangelog ${PROJECT_BINARY_DIR}/changelog)
+    add_custom_command(OUTPUT ${kestroveChangelog}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/debian/changelog ${kestroveChangelog}
+      COMMAND ${KESTROVE_GZIP} -9nf ${kestroveChangelog}
+      DEPENDS ${PROJECT_SOURCE_DIR}/doc/debian/changelog VERBATIM)
+    add_custom_target(kestrove_changelog ALL DEPENDS ${kestroveChangelog}.gz)
+    install(FILES ${kestroveChangelog}.gz DESTINATION ${KESTROVE_INSTALL_DOCDIR})
+  else()
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/debian/changelog DESTINATION ${KESTROVE_INSTALL_DOCDIR})
+  endif()
+endif()
 
 # The Debian package. Its files go below /usr; dpkg-shlibdeps works out the library dependencies.
-set(KESTROVE_PACKAGE_MAINTAINER "Kestrove developers <kestrove@localhost>" CACHE STRING
+# Whoever builds a package to hand out puts their own address here. The default names no real
+# mailbox and says so: the .invalid domain is reserved never to exist (RFC 2606), so no mail meant
+# for the maintainer can reach a stranger, unlike a made-up or an example domain.
+set(kestroveMaintainerDefault "Kestrove developers <kestrove@packages.invalid>")
+set(KESTROVE_PACKAGE_MAINTAINER ${kestroveMaintainerDefault} CACHE STRING
   "Maintainer field of the Debian package")
+# Build folders configured before keep the earlier default, which Debian's tools reject.
+if(KESTROVE_PACKAGE_MAINTAINER STREQUAL "Kestrove developers <kestrove@localhost>")
+  set(KESTROVE_PACKAGE_MAINTAINER ${kestroveMaintainerDefault} CACHE STRING
+    "Maintainer field of the Debian package" FORCE)
+endif()
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
@@ -76,6 +106,10 @@ plays from its own opening book and chooses its moves by an iteratively
 deepened principal-variation search.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+if(NOT WIN32 AND CMAKE_STRIP)
+  set(CPACK_KESTROVE_STRIP ${CMAKE_STRIP})
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/strip_package.cmake)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
-inline constexpr const char* EngineVersion = "Kestrove 5.2.1 RV";
+#include "protocol/version.h"
+
+inline constexpr const char* EngineVersion = KESTROVE_NAME;
 inline constexpr int OptionsTextLimit = 256;     // bytes of the -sd position and of a message
 inline constexpr int HashMegabytesLimit = 1 << 20;
 inline constexpr int ThreadsLimit = 256;

@@ -23,6 +23,7 @@
 #include "moves/attacks.h"
 #include "platform/platform.h"
 #include "protocol/numbers.h"
+#include "protocol/version.h"
 #include "search/deepening.h"
 #include "search/hashtable.h"
 #include "search/score.h"
@@ -289,7 +290,7 @@ void newGame(int forget) {
 }
 
 void identify() {
-    say("id name Kestrove 5.2.1 RV\n");
+    say("id name " KESTROVE_NAME "\n");
     say("id author the Kestrove developers\n");
     say("option name Hash type spin default %d min %d max %d\n", MinHashMegabytes, MinHashMegabytes,
         MaxHashMegabytes);

@@ -24,6 +24,7 @@
 #include "protocol/options.h"
 #include "protocol/startup.h"
 #include "protocol/uci.h"
+#include "protocol/version.h"
 #include "protocol/xboard2.h"
 #include "protocol/xboard_output.h"
 
@@ -201,7 +202,7 @@ int executeCommand(char* line) {
     switch (entry->command) {
         case CmdXboard:
             if (!protocol2Follows()) {
-                std::fputs("feature setboard=1 myname=\"Kestrove 5.2.1 RV\" colors=0 done=1\n", stdout);
+                std::fputs("feature setboard=1 myname=\"" KESTROVE_NAME "\" colors=0 done=1\n", stdout);
             }
             return -1;
         case CmdQuit: return -2;

@@ -15,6 +15,7 @@
 #include "game/movetext.h"
 #include "game/settings.h"
 #include "protocol/numbers.h"
+#include "protocol/version.h"
 #include "protocol/xboard2_session.h"
 #include "protocol/xboard_output.h"
 #include "search/threads.h"
@@ -27,7 +28,7 @@ namespace {
 // searches and ends on "quit"; colors=0: it plays the side "go" gives it.
 constexpr const char* FeatureLine =
     "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 "
-    "colors=0 smp=1 variants=\"normal\" myname=\"Kestrove 5.2.1 RV\" done=1\n";
+    "colors=0 smp=1 variants=\"normal\" myname=\"" KESTROVE_NAME "\" done=1\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsWord(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

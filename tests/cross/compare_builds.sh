@@ -18,6 +18,8 @@
 #   --no-build        use the builds already in DIR instead of building them
 #   --keep DIR        keep every output and its normalised form in DIR
 #   --all-32bit-tests also run the long end-to-end match games on the 32-bit Linux build
+#   --require-all     a build that cannot run here, a missing part of the 32-bit test suite or a
+#                     test it skips is a failure (CI, whose machine has everything installed)
 # Exit status: 0 when every build that ran agrees and nothing failed, 1 otherwise.
 set -uo pipefail
 
@@ -26,12 +28,14 @@ buildRoot=$repo/build/compare
 doBuild=1
 keepDir=''
 all32=0
+requireAll=0
 while (($# > 0)); do
     case $1 in
         --build-root) buildRoot=$(realpath -m "$2"); shift 2 ;;
         --no-build) doBuild=0; shift ;;
         --keep) keepDir=$(realpath -m "$2"); shift 2 ;;
         --all-32bit-tests) all32=1; shift ;;
+        --require-all) requireAll=1; shift ;;
         -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
         *) echo "compare_builds.sh: unknown argument $1" >&2; exit 2 ;;
     esac
@@ -164,7 +168,10 @@ done
 
 runnable=()
 for t in "${targets[@]}"; do
-    if [[ -v runner[$t] ]]; then runnable+=("$t"); else echo "not run: $t, because ${skipReason[$t]}"; fi
+    if [[ -v runner[$t] ]]; then runnable+=("$t"); else
+        echo "not run: $t, because ${skipReason[$t]}"
+        ((requireAll)) && fail "$t was not run (--require-all): ${skipReason[$t]}"
+    fi
 done
 echo "running: ${runnable[*]}"
 if [[ ${runnable[0]:-} != linux64 ]]; then
@@ -450,6 +457,7 @@ tests32=$buildRoot/linux32-tests
 gtest32=$buildRoot/googletest32
 if [[ ! -d /usr/src/googletest ]]; then
     echo "not run: the GoogleTest sources are missing (Debian package googletest)"
+    ((requireAll)) && fail "the 32-bit test suite was not run (--require-all): no GoogleTest sources"
 elif [[ -z ${skipReason[linux32]:-} ]]; then
     if ((doBuild)); then
         if [[ ! -f $gtest32/prefix/lib/cmake/GTest/GTestConfig.cmake ]]; then
@@ -467,6 +475,10 @@ elif [[ -z ${skipReason[linux32]:-} ]]; then
         ((all32)) || exclude=(-E '^e2e_xboard_match$')
         if (cd "$tests32" && ctest -j"$jobs" --output-on-failure "${exclude[@]}") >"$work/tests32.log" 2>&1; then
             echo "32-bit tests: $(grep -E 'tests passed' "$work/tests32.log")"
+            if grep -q 'The following tests did not run' "$work/tests32.log"; then
+                sed -n '/The following tests did not run/,/^$/p' "$work/tests32.log"
+                ((requireAll)) && fail "32-bit tests were skipped (--require-all)"
+            fi
         else
             grep -E -A3 'tests passed|The following tests FAILED' "$work/tests32.log" | head -n 30
             fail "32-bit unit or end-to-end tests failed"

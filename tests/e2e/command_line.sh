@@ -32,8 +32,9 @@ see="\\(see $name --help\\)\\|"
 check "$engine" 0 "$usage" "" --help
 check "$engine" 0 "$usage" "" -h
 check "$engine" 0 "$usage" "" -sd 3 --help -nonsense
-check "$engine" 0 "Kestrove 5\\.2\\.1 RV\\|" "" --version
-check "$engine" 0 "Kestrove 5\\.2\\.1 RV\\|" "" -v
+[[ "$engine_name" =~ ^Kestrove\ [0-9]+\.[0-9]+\.[0-9]+\ RV$ ]] || fail "no version in protocol/version.h: $engine_name"
+check "$engine" 0 "${engine_name//./\\.}\\|" "" --version
+check "$engine" 0 "${engine_name//./\\.}\\|" "" -v
 check "$engine" 2 "" "$name: unknown option '-foo' $see" -foo
 check "$engine" 2 "" "$name: unknown option '--helpme' $see" --helpme
 check "$engine" 2 "" "$name: unknown option '-sdx' $see" -sdx 3

@@ -20,8 +20,12 @@ fi
 # Every file in its place; the manual page is compressed where the build found gzip.
 man_page=share/man/man6/$program.6.gz
 [ -f "$work/prefix/$man_page" ] || man_page=share/man/man6/$program.6
+changelog=share/doc/kestrove/changelog.gz
+[ -f "$work/prefix/$changelog" ] || changelog=share/doc/kestrove/changelog
 for file in "games/$program" libexec/kestrove/perft libexec/kestrove/bench share/kestrove/kesbook.pgn \
-    "share/games/plugins/xboard/$program.eng" "$man_page" share/doc/kestrove/README.md; do
+    "share/games/plugins/xboard/$program.eng" "$man_page" share/doc/kestrove/README.md \
+    share/doc/kestrove/doc/front-ends.md share/doc/kestrove/doc/protocol.md share/doc/kestrove/doc/building.md \
+    share/doc/kestrove/copyright "$changelog"; do
   [ -s "$work/prefix/$file" ] || fail "installed $file"
 done
 for file in "games/$program" libexec/kestrove/perft libexec/kestrove/bench; do
@@ -39,8 +43,8 @@ if command -v man >/dev/null; then
   while read -r file; do
     [ -e "$work/prefix/${file#/usr/}" ] || fail "the manual page lists $file, which is not installed"
   done <files.txt
-elif [ -n "${CI:-}" ]; then
-  fail "man is not installed"
+else
+  man_missing=1
 fi
 "$work/prefix/libexec/kestrove/perft" 3 >perft.txt 2>&1
 expect_match perft.txt '^Nodes: 8902$' "the installed perft runs"
@@ -107,4 +111,9 @@ run_session "new\nsd 1\ngo\nquit\n"
 expect_book_moves "no book anywhere" 0 ""
 expect_match out.txt '^kibitz W: -?[0-9]+ Nodes: [1-9]' "no book anywhere: the first move is searched"
 
+# Without man the manual page's list of files went unchecked: the test did not run whole.
+if [ "$failures" -eq 0 ] && [ -n "${man_missing:-}" ]; then
+  echo "install_tree: skipped: the other checks passed, but the manual page's files need man"
+  exit 77
+fi
 finish_script

@@ -8,7 +8,7 @@
 engine=${1:?usage: protocol2_sessions.sh ENGINE [PERFT BENCH]}
 source "$(dirname "$0")/session.bash"
 
-features='feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 smp=1 variants="normal" myname="Kestrove 5.2.1 RV" done=1'
+features='feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 smp=1 variants="normal" myname="'"$engine_name"'" done=1'
 
 # The deepest iteration of the thinking lines in out.txt from line $1 on.
 deepest_from() { tail -n +"$1" out.txt | awk '/^ ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+  / && $1 > d { d = $1 } END { print d + 0 }'; }

@@ -7,7 +7,7 @@ source "$(dirname "$0")/session.bash"
 
 long=$(printf 'z%.0s' $(seq 300))
 run_session "xboard\nprotover 1\naccepted setboard\nnew\nrandom\nlevel 40 5 0\npost\nforce\nhard\neasy\nname Opponent\nrating 2000 1900\ncomputer\notim 500\ntime 500\nresult 1-0 {x}\nundo\nwhite\nblack\nping 1\n?\n${long}quit\nquit\nxboard\n"
-feature='feature setboard=1 myname="Kestrove 5.2.1 RV" colors=0 done=1\n'
+feature="feature setboard=1 myname=\"$engine_name\" colors=0 done=1\n"
 expected="${feature}UNKNOWN COMMAND: white\n\nUNKNOWN COMMAND: black\n\nUNKNOWN COMMAND: ping 1\n\nUNKNOWN COMMAND: ?\n\n"
 # A line longer than the reader's buffer is reported once, cut short, whatever its tail holds.
 expected+="UNKNOWN COMMAND: $(printf 'z%.0s' $(seq 254))\n"

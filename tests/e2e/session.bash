@@ -5,6 +5,9 @@
 
 set -u
 
+# The name and version the engine gives in every dialect, from the version's one home.
+engine_name="Kestrove $(sed -nE 's/^#define KESTROVE_VERSION "([0-9.]+)"$/\1/p' \
+  "$(dirname "${BASH_SOURCE[0]}")/../../protocol/version.h") RV"
 engine=$(realpath "$engine")
 work=$(mktemp -d)
 trap 'cleanup' EXIT

@@ -21,10 +21,8 @@ xvfb=$(find_tool xvfb-run)
 polyglot=$(find_tool polyglot)
 fairymax=$(find_tool fairymax)
 if [ -z "$xboard" ] || [ -z "$xvfb" ] || [ -z "$polyglot" ] || [ -z "$fairymax" ]; then
-  echo "uci_polyglot: needs xboard, xvfb-run, polyglot and fairymax"
-  [ -n "${CI:-}" ] && exit 1
-  echo "uci_polyglot: skipping"
-  exit 0
+  echo "uci_polyglot: skipped: needs xboard, xvfb-run, polyglot and fairymax"
+  exit 77
 fi
 
 engine=$(readlink -f "$engine")

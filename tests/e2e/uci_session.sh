@@ -7,7 +7,7 @@
 engine=${1:?usage: uci_session.sh ENGINE [PERFT BENCH]}
 source "$(dirname "$0")/session.bash"
 
-handshake='id name Kestrove 5.2.1 RV
+handshake="id name $engine_name"'
 id author the Kestrove developers
 option name Hash type spin default 128 min 128 max 65536
 option name Ponder type check default false

@@ -18,10 +18,8 @@ xvfb=$(find_tool xvfb-run)
 hoichess=$(find_tool hoichess)
 opponent=${hoichess:+$hoichess -x}
 if [ -z "$xboard" ] || [ -z "$xvfb" ] || [ -z "$opponent" ]; then
-  echo "xboard_material: needs xboard, xvfb-run and hoichess"
-  [ -n "${CI:-}" ] && exit 1
-  echo "xboard_material: skipping"
-  exit 0
+  echo "xboard_material: skipped: needs xboard, xvfb-run and hoichess"
+  exit 77
 fi
 
 work=$(mktemp -d /tmp/kestrove-material.XXXXXX)

@@ -9,12 +9,13 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "protocol/version.h"
 #include "tests/support.h"
 
 namespace protocoltest {
 
 inline constexpr const char* UciHandshake =
-    "id name Kestrove 5.2.1 RV\n"
+    "id name " KESTROVE_NAME "\n"
     "id author the Kestrove developers\n"
     "option name Hash type spin default 128 min 128 max 65536\n"
     "option name Ponder type check default false\n"

@@ -16,6 +16,7 @@
 #include "game/gameline.h"
 #include "game/settings.h"
 #include "game/think.h"
+#include "protocol/version.h"
 #include "search/deepening.h"
 #include "search/hashtable.h"
 #include "search/search.h"

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "game/book.h"
+#include "platform/platform.h"
+#include "protocol/version.h"
 #include "protocol/xboard.h"
 #include "protocol/xboard2_session.h"
 #include "search/score.h"
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 
 const char* const Features =
     "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 "
-    "smp=1 variants=\"normal\" myname=\"Kestrove 5.2.1 RV\" done=1\n";
+    "smp=1 variants=\"normal\" myname=\"" KESTROVE_NAME "\" done=1\n";
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "protocol/version.h"
 #include "tests/support.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST_F(XboardTest, RepliesOnStandardOutput) {
         const char* out;
     };
     const Case cases[] = {
-        {"xboard\n", -1, "feature setboard=1 myname=\"Kestrove 5.2.1 RV\" colors=0 done=1\n"},
+        {"xboard\n", -1, "feature setboard=1 myname=\"" KESTROVE_NAME "\" colors=0 done=1\n"},
         {"protover 1\n", -1, ""},
         {"white\n", -1, "UNKNOWN COMMAND: white\n\n"},
         {"black\n", -1, "UNKNOWN COMMAND: black\n\n"},
