@@ -16,7 +16,7 @@ namespace protocoltest {
 inline constexpr const char* UciHandshake =
     "id name Kestrove 5.2.1 RV\n"
     "id author the Kestrove developers\n"
-    "option name Hash type spin default 128 min 128 max 65536\n"
+    "option name Hash type spin default 128 min 1 max 1048576\n"
     "option name Ponder type check default false\n"
     "option name OwnBook type check default true\n"
     "option name Threads type spin default 1 min 1 max 256\n"
