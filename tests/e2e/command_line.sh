@@ -38,9 +38,9 @@ check "$engine" 2 "" "$name: unknown option '-foo' $see" -foo
 check "$engine" 2 "" "$name: unknown option '--helpme' $see" --helpme
 check "$engine" 2 "" "$name: unknown option '-sdx' $see" -sdx 3
 check "$engine" 2 "" "$name: -sd needs a depth in plies, a whole number, not 'abc' $see" -sd abc
-check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not 'x' $see" --hash x
-check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not '0' $see" --hash=0
-check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not '1048577' $see" --hash 1048577
+check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to $hash_max, not 'x' $see" --hash x
+check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to $hash_max, not '0' $see" --hash=0
+check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to $hash_max, not '$((hash_max + 1))' $see" --hash $((hash_max + 1))
 check "$engine" 2 "" "$name: --hash needs a size in MiB $see" --hash
 check "$engine" 2 "" "$name: --book needs a file $see" --book
 check "$engine" 2 "" "$name: unexpected argument 'xboard' $see" xboard
@@ -68,9 +68,9 @@ check "$perft" 0 "Nodes: 24\\|.*" "" 1 4k3/8/8/8/8/8/8/R3K2R w - - 0 1
 check "$bench" 0 "Usage: bench \\[--hash MB\\]\\|([^|]*\\|){3}" "" --help
 check "$bench" 0 "Usage: bench \\[--hash MB\\]\\|([^|]*\\|){3}" "" -h
 check "$bench" 2 "" "bench: unexpected argument '5' \\(see bench --help\\)\\|" 5
-check "$bench" 2 "" "bench: --hash needs a size in MiB from 1 to 1048576, not 'x'\\|" --hash x
-check "$bench" 2 "" "bench: --hash needs a size in MiB from 1 to 1048576, not '0'\\|" --hash=0
-check "$bench" 2 "" "bench: --hash needs a size in MiB from 1 to 1048576, not ''\\|" --hash
+check "$bench" 2 "" "bench: --hash needs a size in MiB from 1 to $hash_max, not 'x'\\|" --hash x
+check "$bench" 2 "" "bench: --hash needs a size in MiB from 1 to $hash_max, not '0'\\|" --hash=0
+check "$bench" 2 "" "bench: --hash needs a size in MiB from 1 to $hash_max, not ''\\|" --hash
 
 # --hash sizes the two tables together, in powers of two from 1 MiB: the memory the engine holds
 # once it answers follows the size (see also hash_memory.sh).

@@ -9,7 +9,7 @@ source "$(dirname "$0")/session.bash"
 
 handshake='id name Kestrove 5.2.1 RV
 id author the Kestrove developers
-option name Hash type spin default 128 min 1 max 1048576
+option name Hash type spin default 128 min 1 max '"$hash_max"'
 option name Ponder type check default false
 option name OwnBook type check default true
 option name Threads type spin default 1 min 1 max 256

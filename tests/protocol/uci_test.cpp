@@ -214,23 +214,16 @@ TEST_F(UciTest, Options) {
         {"setoption name Hash value 127", "info string Hash 127 asked: two tables of 4194304 entries, 64 MB, in use\n",
          Default / 2},
         // What is out of range or no number is refused, and the tables keep their size.
-        {"setoption name Hash value 0",
-         "info string setoption refused: Hash takes a number of megabytes from 1 to 1048576, not \"0\"\n", Default / 2},
-        {"setoption name Hash value -5",
-         "info string setoption refused: Hash takes a number of megabytes from 1 to 1048576, not \"-5\"\n", Default / 2},
-        {"setoption name Hash value 1048577",
-         "info string setoption refused: Hash takes a number of megabytes from 1 to 1048576, not \"1048577\"\n",
-         Default / 2},
-        {"setoption name Hash value 99999999999999999999",
-         "info string setoption refused: Hash takes a number of megabytes from 1 to 1048576, not "
-         "\"99999999999999999999\"\n",
-         Default / 2},
-        {"setoption name Hash value 64k",
-         "info string setoption refused: Hash takes a number of megabytes from 1 to 1048576, not \"64k\"\n", Default / 2},
-        {"setoption name Hash value lots",
-         "info string setoption refused: Hash takes a number of megabytes from 1 to 1048576, not \"lots\"\n", Default / 2},
-        {"setoption name Hash",
-         "info string setoption refused: Hash takes a number of megabytes from 1 to 1048576, not \"\"\n", Default / 2},
+#define HASH_REFUSED(value) \
+    "info string setoption refused: Hash takes a number of megabytes from 1 to " KESTROVE_TEST_HASH_MAX ", not \"" value "\"\n"
+        {"setoption name Hash value 0", HASH_REFUSED("0"), Default / 2},
+        {"setoption name Hash value -5", HASH_REFUSED("-5"), Default / 2},
+        {"setoption name Hash value " KESTROVE_TEST_HASH_BEYOND, HASH_REFUSED(KESTROVE_TEST_HASH_BEYOND), Default / 2},
+        {"setoption name Hash value 99999999999999999999", HASH_REFUSED("99999999999999999999"), Default / 2},
+        {"setoption name Hash value 64k", HASH_REFUSED("64k"), Default / 2},
+        {"setoption name Hash value lots", HASH_REFUSED("lots"), Default / 2},
+        {"setoption name Hash", HASH_REFUSED(""), Default / 2},
+#undef HASH_REFUSED
         {"setoption name Hash value 128", "", Default},
         {"setoption name Ponder value true", "", Default},
         {"setoption name OWNBOOK value False", "", Default},

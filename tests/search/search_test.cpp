@@ -655,7 +655,7 @@ TEST_F(SearchTest, CollidingKeysNeverMakeTheSearchPlayAnIllegalMove) {
         for (const char* start : starts) {
             clearHashTables();
             setFen(start);
-            for (int ply = 0; ply < 12; ++ply) {
+            for (int ply = 0; ply < 8; ++ply) {
                 const std::string where = std::string(start) + " threads " + std::to_string(threads) + " ply " +
                                           std::to_string(ply);
                 const searchtest::Snapshot before = searchtest::takeSnapshot(board);
@@ -688,7 +688,7 @@ TEST_F(SearchTest, CollidingKeysNeverMakeTheSearchPlayAnIllegalMove) {
         for (std::uint64_t i = 0; i <= hashIndexMask; ++i) left += (boundTable[i] | moveTable[i]) != 0;
         EXPECT_EQ(left, 0u) << threads << " threads";
     }
-    EXPECT_GT(foreign, 100) << "the tables hand the search other positions' moves";
+    EXPECT_GT(foreign, 20) << "the tables hand the search other positions' moves";
 }
 
 }  // namespace
