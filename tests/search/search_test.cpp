@@ -627,6 +627,33 @@ TEST_F(SearchTest, PositionIsRestoredAfterEverySearchOfALongGame) {
     }
 }
 
+// Other sizes have entries of their own; back at the default size, a search is node for node the
+// one of a fresh start at the default size, whatever size came between.
+TEST_F(SearchTest, TheDefaultSizeSearchesAsBeforeAfterAnyOtherSize) {
+    struct Result {
+        int score;
+        std::uint64_t nodes;
+        std::uint64_t quiescence;
+        bool operator==(const Result&) const = default;
+    };
+    const auto searchFresh = [] {
+        searchtest::freshState();
+        setFen("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
+        const int score = searchToDepth(searchState, 6);
+        return Result{score, searchState.nodeCount, searchState.quiescenceNodeCount};
+    };
+    const Result atDefault = searchFresh();
+    for (std::uint64_t megabytes : {std::uint64_t{1}, std::uint64_t{16}, std::uint64_t{256}}) {
+        ASSERT_EQ(setHashSize(megabytes), hashEntriesFor(megabytes));
+        const Result other = searchFresh();
+        if (megabytes == 1) {
+            EXPECT_NE(other.nodes, atDefault.nodes) << "the smallest tables hold less";
+        }
+        ASSERT_EQ(setHashSize(DefaultHashMegabytes), HashEntries);
+        EXPECT_EQ(searchFresh(), atDefault) << "after " << megabytes << " MiB";
+    }
+}
+
 // With every key cut to its low 16 bits, all positions share their check bits and each slot of
 // the smallest tables serves thousands of them: nodes are handed other positions' bounds and
 // moves all the time. The search must still keep to legal moves along a legal line and leave its
