@@ -28,10 +28,15 @@ int tablesSetUp = 0;
 void* boundBlock = nullptr;
 void* moveBlock = nullptr;
 
-// Clearing or touching a table is memory-bound work that no search waits on but the front end
-// does (at start-up, after a Hash change, at a new game). One thread does a small table; a large
-// one is split among up to ClearingThreads (or the search threads, when the user set more), no
-// more than the processors the process may run on, with at least BytesPerThread each.
+// Touching new tables and clearing used ones happen while no search runs, with the front end
+// waiting (at start-up, at the answer to a Hash change, at a new game), and cost the system's
+// page faults or the memory's bandwidth, not the engine's computing. So a large table is split
+// among several threads, whatever the search threads are (their number is one unless the user set
+// more, and takes effect only when a search starts): up to ClearingThreads (beyond a few, the
+// memory and not the processors sets the pace), or the search threads when there are more, never
+// more than the processors the process may run on (a process pinned to one core stays there), and
+// at least BytesPerThread for each, so that small tables are done by the caller alone without
+// starting any thread.
 constexpr int ClearingThreads = 8;
 constexpr int MostThreads = 64;
 constexpr std::uint64_t BytesPerThread = std::uint64_t{32} << 20;
