@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
     }
     if (options.hashMegabytes > 0) {
         const std::uint64_t requested = static_cast<std::uint64_t>(options.hashMegabytes);
-        const std::uint64_t megabytes = 2 * setHashSize(requested) * sizeof(std::uint64_t) >> 20;
-        // The tables take the largest power of two that fits: twice the size got would have fit.
-        if (2 * megabytes <= requested) {
+        const std::uint64_t entries = setHashSize(requested);
+        const std::uint64_t megabytes = hashMegabytesOf(entries);
+        if (entries != hashEntriesFor(requested)) {
             std::fprintf(stderr, "%s: no memory for %llu MiB of tables; they keep %llu MiB\n", name,
                          static_cast<unsigned long long>(requested), static_cast<unsigned long long>(megabytes));
         }

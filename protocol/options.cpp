@@ -92,7 +92,10 @@ EngineOptions parseOptions(int argc, char** argv) {
             if (value == nullptr) return failWith(options, "--hash needs a size in MiB%s", "");
             if (!readCount(value, HashMegabytesLimit, options.hashMegabytes) || options.hashMegabytes == 0) {
                 options.hashMegabytes = 0;
-                return failWith(options, "--hash needs a size in MiB from 1 to 1048576, not '%s'", value);
+                options.action = OptionsError;
+                std::snprintf(options.error, sizeof options.error, "--hash needs a size in MiB from %d to %d, not '%s'",
+                              static_cast<int>(SmallestHashMegabytes), HashMegabytesLimit, value);
+                return options;
             }
             continue;
         }
@@ -136,7 +139,7 @@ void printUsage(std::FILE* out, const char* programName) {
                  "  -sd [DEPTH [FEN]]  search at most DEPTH plies, with no clock; with a position in\n"
                  "                     FEN, set it up and wait in force mode\n"
                  "  --book FILE        read the opening book from FILE\n"
-                 "  --hash MB          memory for the transposition tables, in MiB (128 and more)\n"
+                 "  --hash MB          memory for the transposition tables, in MiB (the default is 128)\n"
                  "  --threads N        search with N threads (1 to 256; the default is 1)\n"
                  "  bench              search the bench positions, print their node count (the line\n"
                  "                     Bench: N) and the speed in nodes per second, and exit\n"

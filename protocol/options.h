@@ -5,10 +5,11 @@
 #include <cstdio>
 
 #include "protocol/version.h"
+#include "search/hashtable.h"
 
 inline constexpr const char* EngineVersion = KESTROVE_NAME;
 inline constexpr int OptionsTextLimit = 256;     // bytes of the -sd position and of a message
-inline constexpr int HashMegabytesLimit = 1 << 20;
+inline constexpr int HashMegabytesLimit = static_cast<int>(LargestHashMegabytes);
 inline constexpr int ThreadsLimit = 256;
 
 enum OptionsAction : int {

@@ -34,14 +34,13 @@ namespace {
 
 constexpr int LineSize = UciLineSize;
 constexpr int QueueSize = 4 * LineSize;
-// The tables never get smaller than their default size (two tables of 2^23 entries).
-constexpr int MinHashMegabytes = static_cast<int>(DefaultHashMegabytes);
+constexpr int MinHashMegabytes = static_cast<int>(SmallestHashMegabytes);
 // The largest Hash a front end may ask for. The fuzz targets build with a small one: tables of
 // many gigabytes tell nothing about the reader and only exhaust the fuzzer's memory.
 #ifndef KESTROVE_MAX_HASH_MB
-#define KESTROVE_MAX_HASH_MB (1 << 16)
+#define KESTROVE_MAX_HASH_MB LargestHashMegabytes
 #endif
-constexpr int MaxHashMegabytes = KESTROVE_MAX_HASH_MB;
+constexpr int MaxHashMegabytes = static_cast<int>(KESTROVE_MAX_HASH_MB);
 // Clock readings in milliseconds: about twelve days, well inside what the time budget takes.
 constexpr int MaxClockMs = 1 << 30;
 constexpr std::uint64_t MaxNodes = std::uint64_t{1} << 62;
@@ -292,8 +291,8 @@ void newGame(int forget) {
 void identify() {
     say("id name " KESTROVE_NAME "\n");
     say("id author the Kestrove developers\n");
-    say("option name Hash type spin default %d min %d max %d\n", MinHashMegabytes, MinHashMegabytes,
-        MaxHashMegabytes);
+    say("option name Hash type spin default %d min %d max %d\n", static_cast<int>(DefaultHashMegabytes),
+        MinHashMegabytes, MaxHashMegabytes);
     say("option name Ponder type check default false\n");
     say("option name OwnBook type check default true\n");
     say("option name Threads type spin default 1 min 1 max %d\n", MaxSearchThreads);
@@ -332,17 +331,22 @@ int readCheck(const char* value, int& out) {
 
 void setHash(const char* value) {
     int megabytes = 0;
-    if (!readInteger(value, 1, MaxHashMegabytes, megabytes)) {
-        say("info string setoption refused: Hash takes a number of megabytes, not \"%s\"\n", value);
+    const char* digits = value;
+    if (!readInteger(digits, 0, MaxHashMegabytes + 1, megabytes) || *digits != '\0' || megabytes < MinHashMegabytes ||
+        megabytes > MaxHashMegabytes) {
+        say("info string setoption refused: Hash takes a number of megabytes from %d to %d, not \"%s\"\n",
+            MinHashMegabytes, MaxHashMegabytes, value);
         return;
     }
-    const int asked = megabytes;
-    if (megabytes < MinHashMegabytes) megabytes = MinHashMegabytes;
-    const std::uint64_t entries = setHashSize(static_cast<std::uint64_t>(megabytes));
-    const std::uint64_t used = 2 * entries * sizeof(std::uint64_t) >> 20;
-    if (used != static_cast<std::uint64_t>(asked)) {
-        say("info string Hash %d asked: two tables of %llu entries, %llu MB, in use\n", asked,
-            static_cast<unsigned long long>(entries), static_cast<unsigned long long>(used));
+    const std::uint64_t asked = static_cast<std::uint64_t>(megabytes);
+    const std::uint64_t entries = setHashSize(asked);
+    const unsigned long long used = hashMegabytesOf(entries);
+    if (entries != hashEntriesFor(asked)) {
+        say("info string Hash %d asked: no memory for it; two tables of %llu entries, %llu MB, stay in use\n",
+            megabytes, static_cast<unsigned long long>(entries), used);
+    } else if (used != asked) {
+        say("info string Hash %d asked: two tables of %llu entries, %llu MB, in use\n", megabytes,
+            static_cast<unsigned long long>(entries), used);
     }
 }
 

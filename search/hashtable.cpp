@@ -3,67 +3,104 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include <system_error>
+#include <thread>
 
 #include "board/position.h"
 #include "board/tables.h"
+#include "platform/memory.h"
+#include "search/threads.h"
 
 namespace {
 
-// The default tables live in zero-initialised static storage; larger ones come from the heap.
-std::uint64_t defaultBoundTable[HashEntries];
-std::uint64_t defaultMoveTable[HashEntries];
+constexpr std::uint64_t SmallestEntries = std::uint64_t{1} << 16;
+static_assert(hashMegabytesOf(SmallestEntries) == SmallestHashMegabytes);
 
-constexpr std::size_t HugePage = std::size_t{1} << 21;
+// Until the tables are first set up, and for as long as the system gives no memory for any, the
+// tables are these of the smallest size: static storage that costs nothing until it is written.
+std::uint64_t fallbackBoundTable[SmallestEntries];
+std::uint64_t fallbackMoveTable[SmallestEntries];
+
+std::uint64_t tableEntries = SmallestEntries;
+int tablesSetUp = 0;
+// The memory of the tables in use, from the system; null while the fallback tables are in use.
+void* boundBlock = nullptr;
+void* moveBlock = nullptr;
+
+// Touching new tables and clearing used ones happen while no search runs, with the front end
+// waiting (at start-up, at the answer to a Hash change, at a new game), and cost the system's
+// page faults or the memory's bandwidth, not the engine's computing. So a large table is split
+// among several threads, whatever the search threads are (their number is one unless the user set
+// more, and takes effect only when a search starts): up to ClearingThreads (beyond a few, the
+// memory and not the processors sets the pace), or the search threads when there are more, never
+// more than the processors the process may run on (a process pinned to one core stays there), and
+// at least BytesPerThread for each, so that small tables are done by the caller alone without
+// starting any thread.
+constexpr int ClearingThreads = 8;
+constexpr int MostThreads = 64;
+constexpr std::uint64_t BytesPerThread = std::uint64_t{32} << 20;
 constexpr std::size_t PageStep = 4096;
 
-std::uint64_t tableEntries = HashEntries;
-void* heapBlock = nullptr;  // the allocation holding both larger tables, or null
-int memoryReady = 0;        // huge pages asked for and every page touched
-
-// Probes land anywhere in the tables, so with small pages nearly every probe also misses the TLB.
-void preferHugePages(void* table, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(table) + HugePage - 1) & ~(HugePage - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(table) + bytes) & ~(HugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)table;
-    (void)bytes;
-#endif
+int threadsFor(std::uint64_t bytes) {
+    std::uint64_t threads = bytes / BytesPerThread;
+    if (threads <= 1) return 1;
+    const int searchers = searchThreads();
+    const int wanted = searchers > ClearingThreads ? searchers : ClearingThreads;
+    const int processors = processorsAvailable();
+    int most = wanted < processors ? wanted : processors;
+    if (most > MostThreads) most = MostThreads;
+    return threads < static_cast<std::uint64_t>(most) ? static_cast<int>(threads) : most;
 }
 
-// The operating system hands out zeroed pages on their first touch, which costs far more than a
-// later write: a search that first touched its tables would pay tens of milliseconds for it. One
-// write per page here moves that cost to the set-up.
-void touchPages(std::uint64_t* table, std::size_t bytes) {
-    volatile std::uint64_t* const words = table;
-    for (std::size_t at = 0; at < bytes; at += PageStep) words[at / sizeof(std::uint64_t)] = 0;
+// Runs work(part, parts) for every part from 0 to parts - 1: the first on the caller's thread and
+// each other on a thread of its own, or on the caller's when the system refuses the thread.
+template <class Work>
+void runInParts(int parts, const Work& work) {
+    std::thread threads[MostThreads];
+    for (int part = 1; part < parts; ++part) {
+        try {
+            threads[part] = std::thread([&work, part, parts] { work(part, parts); });
+        } catch (const std::system_error&) {
+            work(part, parts);
+        }
+    }
+    work(0, parts);
+    for (int part = 1; part < parts; ++part) {
+        if (threads[part].joinable()) threads[part].join();
+    }
 }
 
-void prepareMemory() {
-    const std::size_t bytes = static_cast<std::size_t>(tableEntries * sizeof(std::uint64_t));
-    preferHugePages(boundTable, bytes);
-    preferHugePages(moveTable, bytes);
-    touchPages(boundTable, bytes);
-    touchPages(moveTable, bytes);
-    memoryReady = 1;
+// The share of count items that part of parts takes: [first, end).
+std::uint64_t partStart(std::uint64_t count, int part, int parts) {
+    return count / static_cast<std::uint64_t>(parts) * static_cast<std::uint64_t>(part) +
+           count % static_cast<std::uint64_t>(parts) * static_cast<std::uint64_t>(part) / static_cast<std::uint64_t>(parts);
 }
 
-int log2Of(std::uint64_t powerOfTwo) {
-    int n = 0;
-    while ((std::uint64_t{1} << n) < powerOfTwo) ++n;
-    return n;
+// The system hands out zeroed pages on their first write, which costs far more than a later one:
+// a search that first wrote to its tables would pay tens of milliseconds for it. One write per
+// page here moves that cost to the set-up.
+void touchPages(std::uint64_t* bound, std::uint64_t* move, std::uint64_t entries) {
+    constexpr std::uint64_t WordsPerPage = PageStep / sizeof(std::uint64_t);
+    const std::uint64_t pages = (entries + WordsPerPage - 1) / WordsPerPage;
+    runInParts(threadsFor(2 * entries * sizeof(std::uint64_t)), [=](int part, int parts) {
+        volatile std::uint64_t* const boundWords = bound;
+        volatile std::uint64_t* const moveWords = move;
+        const std::uint64_t end = partStart(pages, part + 1, parts);
+        for (std::uint64_t page = partStart(pages, part, parts); page < end; ++page) {
+            boundWords[page * WordsPerPage] = 0;
+            moveWords[page * WordsPerPage] = 0;
+        }
+    });
 }
 
-void clearUsedChunks(std::uint64_t* table, std::uint64_t* used) {
+int log2Of(std::uint64_t powerOfTwo) { return std::countr_zero(powerOfTwo); }
+
+constexpr int UsedWords = (1 << hashtable_detail::UsedChunkCountBits) / 64;
+
+void clearUsedChunks(std::uint64_t* table, std::uint64_t* used, int firstWord, int endWord) {
     const std::size_t chunkBytes = (std::size_t{1} << hashtable_detail::usedChunkShift) * sizeof(std::uint64_t);
-    for (int word = 0; word < (1 << hashtable_detail::UsedChunkCountBits) / 64; ++word) {
+    for (int word = firstWord; word < endWord; ++word) {
         for (std::uint64_t bits = used[word]; bits != 0; bits &= bits - 1) {
             const std::uint64_t chunk = static_cast<std::uint64_t>(word) * 64 + std::countr_zero(bits);
             std::memset(table + (chunk << hashtable_detail::usedChunkShift), 0, chunkBytes);
@@ -72,52 +109,13 @@ void clearUsedChunks(std::uint64_t* table, std::uint64_t* used) {
     }
 }
 
-}  // namespace
+int usedChunks(const std::uint64_t* used) {
+    int count = 0;
+    for (int word = 0; word < UsedWords; ++word) count += std::popcount(used[word]);
+    return count;
+}
 
-std::uint64_t* boundTable = defaultBoundTable;
-std::uint64_t* moveTable = defaultMoveTable;
-std::uint64_t hashIndexMask = HashIndexMask;
-
-namespace hashtable_detail {
-
-std::uint64_t boundUsed[(1 << UsedChunkCountBits) / 64];
-std::uint64_t moveUsed[(1 << UsedChunkCountBits) / 64];
-int usedChunkShift = log2Of(HashEntries) - UsedChunkCountBits;
-
-}  // namespace hashtable_detail
-
-std::uint64_t setHashSize(std::uint64_t megabytes) {
-    constexpr std::uint64_t MostMegabytes = std::uint64_t{1} << 30;
-    const std::uint64_t bytesAllowed = (megabytes < MostMegabytes ? megabytes : MostMegabytes) << 20;
-    std::uint64_t entries = HashEntries;
-    while (2 * (entries * 2) * sizeof(std::uint64_t) <= bytesAllowed) entries *= 2;
-    if (entries == tableEntries) return tableEntries;
-
-    void* block = nullptr;
-    std::uint64_t* bound = defaultBoundTable;
-    std::uint64_t* move = defaultMoveTable;
-    if (entries != HashEntries) {
-        const std::size_t tableBytes = static_cast<std::size_t>(entries * sizeof(std::uint64_t));
-        if (tableBytes / sizeof(std::uint64_t) != entries) return tableEntries;  // beyond the address space
-        block = std::calloc(2 * tableBytes / HugePage + 1, HugePage);
-        if (block == nullptr) return tableEntries;  // keep the current size
-        const std::uintptr_t aligned = (reinterpret_cast<std::uintptr_t>(block) + HugePage - 1) & ~(HugePage - 1);
-        bound = reinterpret_cast<std::uint64_t*>(aligned);
-        move = bound + entries;
-    }
-    std::free(heapBlock);
-    heapBlock = block;
-#if defined(__linux__) && defined(MADV_DONTNEED)
-    // Leaving the default tables gives their memory back; they read as zero when next touched.
-    if (boundTable == defaultBoundTable && entries != HashEntries) {
-        madvise(defaultBoundTable, sizeof defaultBoundTable, MADV_DONTNEED);
-        madvise(defaultMoveTable, sizeof defaultMoveTable, MADV_DONTNEED);
-    }
-#endif
-    if (entries == HashEntries) {
-        std::memset(defaultBoundTable, 0, sizeof defaultBoundTable);
-        std::memset(defaultMoveTable, 0, sizeof defaultMoveTable);
-    }
+void useTables(std::uint64_t* bound, std::uint64_t* move, std::uint64_t entries) {
     boundTable = bound;
     moveTable = move;
     tableEntries = entries;
@@ -125,14 +123,76 @@ std::uint64_t setHashSize(std::uint64_t megabytes) {
     hashtable_detail::usedChunkShift = log2Of(entries) - hashtable_detail::UsedChunkCountBits;
     std::memset(hashtable_detail::boundUsed, 0, sizeof hashtable_detail::boundUsed);
     std::memset(hashtable_detail::moveUsed, 0, sizeof hashtable_detail::moveUsed);
-    prepareMemory();
+}
+
+// Moves to new, empty tables of the given entries, their pages in memory, and gives the old ones'
+// memory back; 0, with the tables as they were, when the system cannot give the memory.
+int replaceTables(std::uint64_t entries) {
+    const std::uint64_t bytes = entries * sizeof(std::uint64_t);
+    const std::size_t size = static_cast<std::size_t>(bytes);
+    if (size != bytes) return 0;  // beyond the address space
+    void* const bound = allocateBlock(size);
+    if (bound == nullptr) return 0;
+    void* const move = allocateBlock(size);
+    if (move == nullptr) {
+        releaseBlock(bound, size);
+        return 0;
+    }
+    // The old tables go first: the new ones take their memory only when touched, so the two sizes
+    // are never held at once.
+    const std::size_t oldSize = static_cast<std::size_t>(tableEntries * sizeof(std::uint64_t));
+    releaseBlock(boundBlock, oldSize);
+    releaseBlock(moveBlock, oldSize);
+    boundBlock = bound;
+    moveBlock = move;
+    useTables(static_cast<std::uint64_t*>(bound), static_cast<std::uint64_t*>(move), entries);
+    touchPages(boundTable, moveTable, entries);
+    return 1;
+}
+
+}  // namespace
+
+std::uint64_t* boundTable = fallbackBoundTable;
+std::uint64_t* moveTable = fallbackMoveTable;
+std::uint64_t hashIndexMask = SmallestEntries - 1;
+
+namespace hashtable_detail {
+
+std::uint64_t boundUsed[(1 << UsedChunkCountBits) / 64];
+std::uint64_t moveUsed[(1 << UsedChunkCountBits) / 64];
+int usedChunkShift = log2Of(SmallestEntries) - UsedChunkCountBits;
+
+}  // namespace hashtable_detail
+
+std::uint64_t hashEntriesFor(std::uint64_t megabytes) {
+    if (megabytes < SmallestHashMegabytes) megabytes = SmallestHashMegabytes;
+    if (megabytes > LargestHashMegabytes) megabytes = LargestHashMegabytes;
+    // A MiB holds 2^16 entries of each table.
+    return std::bit_floor(megabytes) * SmallestEntries;
+}
+
+std::uint64_t setHashSize(std::uint64_t megabytes) {
+    const std::uint64_t entries = hashEntriesFor(megabytes);
+    if (tablesSetUp && entries == tableEntries) return tableEntries;
+    // Tables not set up yet are the default ones to every caller: those are kept when the memory
+    // asked for cannot be had.
+    if (!replaceTables(entries) && !tablesSetUp && entries != HashEntries) replaceTables(HashEntries);
+    tablesSetUp = 1;
     return tableEntries;
 }
 
 void clearHashTables() {
-    if (!memoryReady) prepareMemory();
-    clearUsedChunks(boundTable, hashtable_detail::boundUsed);
-    clearUsedChunks(moveTable, hashtable_detail::moveUsed);
+    if (!tablesSetUp) setHashSize(DefaultHashMegabytes);
+    using namespace hashtable_detail;
+    const std::uint64_t chunkBytes = (std::uint64_t{1} << usedChunkShift) * sizeof(std::uint64_t);
+    const int chunks = usedChunks(boundUsed) + usedChunks(moveUsed);
+    if (chunks == 0) return;
+    runInParts(threadsFor(static_cast<std::uint64_t>(chunks) * chunkBytes), [](int part, int parts) {
+        const int first = static_cast<int>(partStart(UsedWords, part, parts));
+        const int end = static_cast<int>(partStart(UsedWords, part + 1, parts));
+        clearUsedChunks(boundTable, boundUsed, first, end);
+        clearUsedChunks(moveTable, moveUsed, first, end);
+    });
 }
 
 // The state key is always the White-to-move one; the side enters through the depth key.

@@ -7,12 +7,15 @@
 
 #include "board/position.h"
 
-// The default and smallest size (entries per table) and its index mask. An entry keeps the key
-// bits above the index as check bits, so a match is a match of the whole key.
+// The default size (entries per table) and its index mask.
 inline constexpr std::uint64_t HashEntries = 1u << 23;
 inline constexpr std::uint64_t HashIndexMask = HashEntries - 1;
 // Both tables of the default size together.
 inline constexpr std::uint64_t DefaultHashMegabytes = 2 * HashEntries * sizeof(std::uint64_t) >> 20;
+// The sizes a request may name, in MiB for both tables: from two tables of 2^16 entries up to what
+// the address space could ever hold (a 32-bit process cannot map more than about 2 GiB at all).
+inline constexpr std::uint64_t SmallestHashMegabytes = 1;
+inline constexpr std::uint64_t LargestHashMegabytes = sizeof(void*) >= 8 ? std::uint64_t{1} << 20 : 2048;
 
 // The tables of the current size and its index mask.
 extern std::uint64_t* boundTable;
@@ -21,12 +24,20 @@ extern std::uint64_t hashIndexMask;
 
 enum BoundProbe : int { BoundMiss = 0, BoundCutAlpha = 1, BoundCutBeta = 2, BoundNoNull = 3 };
 
-// Sizes both tables to the largest power of two of entries whose two tables fit in the given
-// megabytes, never below HashEntries, and returns the entries per table. Memory is allocated and
-// touched here and only when the size changes, so that no search pays for it; the tables come
-// back empty after a change. Not for use during a search.
+// The entries per table a request of so many megabytes for both tables gets: the largest power of
+// two whose two tables fit, the request held to SmallestHashMegabytes..LargestHashMegabytes.
+std::uint64_t hashEntriesFor(std::uint64_t megabytes);
+// The megabytes both tables of so many entries take.
+constexpr std::uint64_t hashMegabytesOf(std::uint64_t entries) { return 2 * entries * sizeof(std::uint64_t) >> 20; }
+// Sizes both tables as hashEntriesFor(megabytes) says and returns the entries per table in use:
+// another number only when the system could not give the memory, and then the tables stay as
+// they were (the default ones, if none were set up yet). The old tables' memory goes back to the
+// system; the new tables come back empty, their pages already in memory, so that no search pays
+// for them. An unchanged size keeps the entries. Not for use while any thread searches.
 std::uint64_t setHashSize(std::uint64_t megabytes);
-// Empties both tables, writing only the parts that stores have touched since the last clear.
+// Empties both tables, writing only the parts that stores have touched since the last clear; the
+// first call, when no size was set, sets up the tables of the default size. Not for use while any
+// thread searches.
 void clearHashTables();
 std::uint64_t boundKey(const BoardState& board, int side, int depth);
 
@@ -35,8 +46,16 @@ namespace hashtable_detail {
 inline constexpr std::uint64_t ScoreBits = 0xFFFF;
 inline constexpr std::uint64_t UpperBoundBit = 0x10000;
 inline constexpr int ScoreOffset = 32768;
-// A move word has 22 bits; the default index width holds it.
-inline constexpr std::uint64_t MoveBits = HashIndexMask;
+// A move word has 22 bits.
+inline constexpr std::uint64_t MoveBits = 0x3FFFFF;
+
+// An entry keeps its data in its low bits and, as its check bits, the key bits above both the
+// index and the data field. From the default size up the index is the wider, and a match is a
+// match of the whole key. A smaller table checks at least the key bits above the data field
+// (17-63 for a bound, 22-63 for a move), always more than the 41 of the default size, and leaves
+// the key bits between its index and the data field unchecked.
+inline std::uint64_t boundDataBits() { return hashIndexMask | UpperBoundBit | ScoreBits; }
+inline std::uint64_t moveDataBits() { return hashIndexMask | MoveBits; }
 
 // One bit per chunk of a table marks the chunks written since the last clear.
 inline constexpr int UsedChunkCountBits = 14;
@@ -65,7 +84,7 @@ inline void markUsed(std::uint64_t* used, std::uint64_t index) {
 inline void storeBound(std::uint64_t key, std::uint64_t data) {
     const std::uint64_t index = key & hashIndexMask;
     markUsed(boundUsed, index);
-    storeEntry(boundTable, index, (key & ~hashIndexMask) | data);
+    storeEntry(boundTable, index, (key & ~boundDataBits()) | data);
 }
 
 }  // namespace hashtable_detail
@@ -73,7 +92,7 @@ inline void storeBound(std::uint64_t key, std::uint64_t data) {
 inline BoundProbe probeBound(std::uint64_t key, int alpha, int beta) {
     using namespace hashtable_detail;
     const std::uint64_t entry = loadEntry(boundTable, key & hashIndexMask);
-    if (((entry ^ key) & ~hashIndexMask) != 0) return BoundMiss;
+    if (((entry ^ key) & ~boundDataBits()) != 0) return BoundMiss;
     const int score = static_cast<int>(entry & ScoreBits) - ScoreOffset;
     if (entry & UpperBoundBit) return alpha >= score ? BoundCutAlpha : BoundNoNull;
     return score >= beta ? BoundCutBeta : BoundMiss;
@@ -90,14 +109,16 @@ inline void storeUpperBound(std::uint64_t key, int score) {
 
 inline int probeMove(std::uint64_t key) {
     const std::uint64_t entry = hashtable_detail::loadEntry(moveTable, key & hashIndexMask);
-    if (((entry ^ key) & ~hashIndexMask) != 0) return 0;
-    return static_cast<int>(entry & hashtable_detail::MoveBits);
+    const std::uint64_t data = hashtable_detail::moveDataBits();
+    if (((entry ^ key) & ~data) != 0) return 0;
+    return static_cast<int>(entry & data);
 }
 
 inline void storeMove(std::uint64_t key, int move) {
     const std::uint64_t index = key & hashIndexMask;
     hashtable_detail::markUsed(hashtable_detail::moveUsed, index);
-    hashtable_detail::storeEntry(moveTable, index, (key & ~hashIndexMask) | static_cast<std::uint64_t>(move));
+    const std::uint64_t data = hashtable_detail::moveDataBits();
+    hashtable_detail::storeEntry(moveTable, index, (key & ~data) | (static_cast<std::uint64_t>(move) & data));
 }
 
 // Starts loading the slot of a key that is about to be probed; changes nothing.

@@ -447,6 +447,52 @@ for t in "${runnable[@]}"; do
     [[ $(grep -c '^bestmove ' "$work/threads.$t") -eq 2 ]] || fail "$t: two searches with threads gave other than two moves"
 done
 
+echo "== table sizes"
+# Tables below the default size have entries of their own: the same searches at 1, 2 and 16 MiB
+# (and 256, above the default) must give the same trees in every build.
+compareSessions=0
+playSession hash '^bestmove ' \
+    'uci' 'setoption name OwnBook value false' \
+    'setoption name Hash value 1' \
+    'position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1' '=go depth 6' \
+    'setoption name Hash value 3' 'position fen 8/P7/8/8/8/8/1k6/4K3 w - - 0 1' '=go depth 12' \
+    'setoption name Hash value 16' 'ucinewgame' 'position startpos moves e2e4 c7c5' '=go depth 8' \
+    'setoption name Hash value 256' 'position startpos' '=go depth 8' \
+    'quit'
+compareSessions=1
+for t in "${runnable[@]}"; do
+    sed -E 's/ nps [0-9]+ time [0-9]+/ nps <nps> time <ms>/' "$work/hash.$t" >"$work/hash-sizes.$t"
+    for want in '^info string Hash 3 asked: two tables of 131072 entries, 2 MB, in use$' '^info depth 12 ' \
+        '^info depth 8 '; do
+        grep -q -E "$want" "$work/hash.$t" || fail "$t: the table-size session lacks a line matching $want"
+    done
+    [[ $(grep -c '^bestmove ' "$work/hash.$t") -eq 4 ]] || fail "$t: four searches gave other than four moves"
+done
+compareAll hash-sizes
+
+# The largest size a build takes: a 32-bit process may not be able to map it, and then keeps its
+# tables and says so; either way it searches on.
+compareSessions=0
+playSession hashlimit '^bestmove ' \
+    'uci' 'setoption name OwnBook value false' 'setoption name Hash value 16' 'setoption name Hash value 2048' \
+    'position startpos' '=go depth 6' 'quit'
+compareSessions=1
+for t in "${runnable[@]}"; do
+    max=1048576
+    [[ $t == *32 ]] && max=2048
+    grep -q "^option name Hash type spin default 128 min 1 max $max\$" "$work/hashlimit.$t" ||
+        fail "$t: the Hash option does not range from 1 to $max"
+    if grep -q '^info string Hash 2048 asked: no memory for it; two tables of 1048576 entries, 16 MB, stay in use$' \
+        "$work/hashlimit.$t"; then
+        echo "$t: Hash 2048 cannot be had, 16 MB stay in use"
+    elif grep -q '^info string' "$work/hashlimit.$t"; then
+        fail "$t: Hash 2048: $(grep '^info string' "$work/hashlimit.$t")"
+    else
+        echo "$t: Hash 2048 in use"
+    fi
+    grep -q '^bestmove [a-h][1-8][a-h][1-8]' "$work/hashlimit.$t" || fail "$t: no move after Hash 2048"
+done
+
 # ---------------------------------------------------------------------------------------------
 echo "== unit and end-to-end tests on the 32-bit Linux build"
 # GoogleTest is built from Debian's sources for -m32; the test suite then runs against the 32-bit

@@ -47,14 +47,16 @@ done
 check "$engine" 2 "" "$name: -sd needs a position in FEN that the engine can play, not 'k7 w - - 0 1' $see" -sd 2 k7 w - - 0 1
 # One line only: an option the engine cannot read is reported before the position.
 check "$engine" 2 "" "$name: unknown option '--frobnicate' $see" -sd 2 garbage --frobnicate
-check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not 'x' $see" --hash x
-check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to 1048576, not '0' $see" --hash=0
+check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to $hash_max, not 'x' $see" --hash x
+check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to $hash_max, not '0' $see" --hash=0
+check "$engine" 2 "" "$name: --hash needs a size in MiB from 1 to $hash_max, not '$((hash_max + 1))' $see" --hash $((hash_max + 1))
 check "$engine" 2 "" "$name: --hash needs a size in MiB $see" --hash
 check "$engine" 2 "" "$name: --book needs a file $see" --book
 check "$engine" 2 "" "$name: unexpected argument 'xboard' $see" xboard
 check "$engine" 2 "" "$name: cannot read the book $work/none\\.pgn\\|" --book "$work/none.pgn"
 # Options it reads start it as usual: it waits for commands and ends at "quit".
 check "$engine" 0 "" "" --hash 64
+check "$engine" 0 "" "" --hash 1
 check "$engine" 0 "" "" -sd 4 '8/8/8/8/8/8/8/K6k w - - 0 1'
 check "$engine" 0 "" "" -sd
 
@@ -72,9 +74,12 @@ check "$perft" 0 "(([a-h][1-8]){2} 1\\|){20}Nodes: 20\\|.*" "" --divide 1
 check "$perft" 0 "Nodes: 24\\|.*" "" 1 4k3/8/8/8/8/8/8/R3K2R w - - 0 1
 
 # The usage alone, four lines: the bench itself does not run.
-check "$bench" 0 "Usage: bench\\|([^|]*\\|){3}" "" --help
-check "$bench" 0 "Usage: bench\\|([^|]*\\|){3}" "" -h
-check "$bench" 2 "" "bench: unexpected argument '5'; it takes none \\(see bench --help\\)\\|" 5
+check "$bench" 0 "Usage: bench \\[--hash MB\\]\\|([^|]*\\|){3}" "" --help
+check "$bench" 0 "Usage: bench \\[--hash MB\\]\\|([^|]*\\|){3}" "" -h
+check "$bench" 2 "" "bench: unexpected argument '5' \\(see bench --help\\)\\|" 5
+check "$bench" 2 "" "bench: --hash needs a size in MiB from 1 to $hash_max, not 'x'\\|" --hash x
+check "$bench" 2 "" "bench: --hash needs a size in MiB from 1 to $hash_max, not '0'\\|" --hash=0
+check "$bench" 2 "" "bench: --hash needs a size in MiB from 1 to $hash_max, not ''\\|" --hash
 
 # "bench" stands alone, and runs the bench program's positions: the first line of each (the first
 # position's depth, nodes, score and move; its time aside) is the same. Each stops at its next
@@ -88,15 +93,15 @@ wait
 grep -Eq '^ 1  depth +[0-9]+  nodes +[0-9]+  score ' tool-bench.txt || fail "bench: first line $(cat tool-bench.txt)"
 cmp -s engine-bench.txt tool-bench.txt || fail "$name bench: first line '$(cat engine-bench.txt)', not '$(cat tool-bench.txt)'"
 
-# --hash sizes the two tables together, in powers of two and never below the default's 128 MiB:
-# the engine's address space grows by what the tables grow.
-vm_size_kb() { awk '/^VmSize:/ { print $2 }' "/proc/$engine_pid/status"; }
+# --hash sizes the two tables together, in powers of two from 1 MiB: the memory the engine holds
+# once it answers follows the size (see also hash_memory.sh).
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$engine_pid/status"; }
 sizes=()
-for hash in "" 16 256; do
-  start_engine ${hash:+--hash "$hash"}
+for hash in 1 16 256; do
+  start_engine --hash "$hash"
   send "xboard\n"
   wait_for '^feature ' 30 || fail "--hash $hash: no feature line"
-  sizes+=("$(vm_size_kb)")
+  sizes+=("$(rss_kb)")
   send "quit\n"
   close_input
   wait_exit 30
@@ -104,8 +109,8 @@ for hash in "" 16 256; do
 done
 grow16=$((sizes[1] - sizes[0]))
 grow256=$((sizes[2] - sizes[0]))
-[ "${grow16#-}" -lt 4096 ] || fail "--hash 16 keeps the default tables: the size changed by $grow16 kB"
-[ "$grow256" -ge 262144 ] && [ "$grow256" -lt 278528 ] || fail "--hash 256 adds 256 MiB of tables: it added $grow256 kB"
+[ "$grow16" -ge 14336 ] && [ "$grow16" -lt 20480 ] || fail "--hash 16 holds 15 MiB more than --hash 1: it holds $grow16 kB more"
+[ "$grow256" -ge 256000 ] && [ "$grow256" -lt 270336 ] || fail "--hash 256 holds 255 MiB more than --hash 1: it holds $grow256 kB more"
 # Tables that cannot be had keep their size, and the engine says so. The address-space limit
 # does not suit a sanitizer build, which reserves far more.
 if ! ldd "$engine" 2>/dev/null | grep -q libasan; then

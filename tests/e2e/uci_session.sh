@@ -9,7 +9,7 @@ source "$(dirname "$0")/session.bash"
 
 handshake="id name $engine_name"'
 id author the Kestrove developers
-option name Hash type spin default 128 min 128 max 65536
+option name Hash type spin default 128 min 1 max '"$hash_max"'
 option name Ponder type check default false
 option name OwnBook type check default true
 option name Threads type spin default 1 min 1 max 256

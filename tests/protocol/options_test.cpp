@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "protocol/options.h"
+#include "protocol_helpers.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ const OptionsCase optionsCases[] = {
     {{"--book=b.pgn"}, OptionsRun, 0, -1, "", "b.pgn", 0, ""},
     {{"--hash", "256"}, OptionsRun, 0, -1, "", nullptr, 256, ""},
     {{"--hash=1"}, OptionsRun, 0, -1, "", nullptr, 1, ""},
-    {{"--hash", "1048576"}, OptionsRun, 0, -1, "", nullptr, 1048576, ""},
+    {{"--hash", KESTROVE_TEST_HASH_MAX}, OptionsRun, 0, -1, "", nullptr, HashMegabytesLimit, ""},
     // --help and --version end the reading, even before a mistake.
     {{"-h", "-foo"}, OptionsHelp, 0, -1, "", nullptr, 0, ""},
     {{"-sd", "3", "--help"}, OptionsHelp, 1, 3, "", nullptr, 0, ""},
@@ -62,9 +63,11 @@ const OptionsCase optionsCases[] = {
     {{"-sd", "3x"}, OptionsError, 1, -1, "", nullptr, 0, "not '3x'"},
     {{"-sd", "-3"}, OptionsError, 1, -1, "", nullptr, 0, "unknown option '-3'"},
     {{"-sd", "99999999999"}, OptionsError, 1, -1, "", nullptr, 0, "not '99999999999'"},
-    {{"--hash", "x"}, OptionsError, 0, -1, "", nullptr, 0, "--hash needs a size in MiB from 1 to 1048576, not 'x'"},
+    {{"--hash", "x"}, OptionsError, 0, -1, "", nullptr, 0,
+     "--hash needs a size in MiB from 1 to " KESTROVE_TEST_HASH_MAX ", not 'x'"},
     {{"--hash", "0"}, OptionsError, 0, -1, "", nullptr, 0, "not '0'"},
-    {{"--hash", "1048577"}, OptionsError, 0, -1, "", nullptr, 0, "not '1048577'"},
+    {{"--hash", KESTROVE_TEST_HASH_BEYOND}, OptionsError, 0, -1, "", nullptr, 0,
+     "not '" KESTROVE_TEST_HASH_BEYOND "'"},
     {{"--hash", "-5"}, OptionsError, 0, -1, "", nullptr, 0, "not '-5'"},
     {{"--hash="}, OptionsError, 0, -1, "", nullptr, 0, "not ''"},
     {{"--hash"}, OptionsError, 0, -1, "", nullptr, 0, "--hash needs a size in MiB"},

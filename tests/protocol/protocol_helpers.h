@@ -6,18 +6,28 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
 #include "protocol/version.h"
 #include "tests/support.h"
 
+// The largest Hash in MiB, and one more, as text: a 32-bit process can map far less.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define KESTROVE_TEST_HASH_MAX "1048576"
+#define KESTROVE_TEST_HASH_BEYOND "1048577"
+#else
+#define KESTROVE_TEST_HASH_MAX "2048"
+#define KESTROVE_TEST_HASH_BEYOND "2049"
+#endif
+
 namespace protocoltest {
 
 inline constexpr const char* UciHandshake =
     "id name " KESTROVE_NAME "\n"
     "id author the Kestrove developers\n"
-    "option name Hash type spin default 128 min 128 max 65536\n"
+    "option name Hash type spin default 128 min 1 max " KESTROVE_TEST_HASH_MAX "\n"
     "option name Ponder type check default false\n"
     "option name OwnBook type check default true\n"
     "option name Threads type spin default 1 min 1 max 256\n"

@@ -213,16 +213,27 @@ TEST_F(UciTest, Options) {
         {"setoption name Hash value 128", "", Default},
         {"setoption name hash value 256", "", 2 * Default},
         {"setoption   name   HASH   value   256  ", "", 2 * Default},
-        // The largest power of two of entries that fits, never below the default size.
+        // The largest power of two of entries that fits, from 1 MiB up; what differs is said.
         {"setoption name Hash value 300", "info string Hash 300 asked: two tables of 16777216 entries, 256 MB, in use\n",
          2 * Default},
-        {"setoption name Hash value 64", "info string Hash 64 asked: two tables of 8388608 entries, 128 MB, in use\n",
-         Default},
-        {"setoption name Hash value -5", "info string Hash 1 asked: two tables of 8388608 entries, 128 MB, in use\n",
-         Default},
-        {"setoption name Hash value lots",
-         "info string setoption refused: Hash takes a number of megabytes, not \"lots\"\n", Default},
-        {"setoption name Hash", "info string setoption refused: Hash takes a number of megabytes, not \"\"\n", Default},
+        {"setoption name Hash value 16", "", Default / 8},
+        {"setoption name Hash value 1", "", Default / 128},
+        {"setoption name Hash value 3", "info string Hash 3 asked: two tables of 131072 entries, 2 MB, in use\n",
+         Default / 64},
+        {"setoption name Hash value 127", "info string Hash 127 asked: two tables of 4194304 entries, 64 MB, in use\n",
+         Default / 2},
+        // What is out of range or no number is refused, and the tables keep their size.
+#define HASH_REFUSED(value) \
+    "info string setoption refused: Hash takes a number of megabytes from 1 to " KESTROVE_TEST_HASH_MAX ", not \"" value "\"\n"
+        {"setoption name Hash value 0", HASH_REFUSED("0"), Default / 2},
+        {"setoption name Hash value -5", HASH_REFUSED("-5"), Default / 2},
+        {"setoption name Hash value " KESTROVE_TEST_HASH_BEYOND, HASH_REFUSED(KESTROVE_TEST_HASH_BEYOND), Default / 2},
+        {"setoption name Hash value 99999999999999999999", HASH_REFUSED("99999999999999999999"), Default / 2},
+        {"setoption name Hash value 64k", HASH_REFUSED("64k"), Default / 2},
+        {"setoption name Hash value lots", HASH_REFUSED("lots"), Default / 2},
+        {"setoption name Hash", HASH_REFUSED(""), Default / 2},
+#undef HASH_REFUSED
+        {"setoption name Hash value 128", "", Default},
         {"setoption name Ponder value true", "", Default},
         {"setoption name OWNBOOK value False", "", Default},
         {"setoption name OwnBook value maybe", "info string setoption refused: OwnBook takes true or false, not \"maybe\"\n",

@@ -18,6 +18,10 @@ using searchtest::setFen;
 class HashTableTest : public testing::Test {
 protected:
     void SetUp() override { searchtest::freshState(); }
+    void TearDown() override {
+        setHashSize(DefaultHashMegabytes);
+        clearHashTables();
+    }
 };
 
 // Keys chosen to share an index (low 23 bits) while differing in the stored check bits.
@@ -34,8 +38,8 @@ TEST_F(HashTableTest, ClearingForgetsEveryStore) {
     for (auto store : stores) {
         store();
         clearHashTables();
-        EXPECT_EQ(boundTable[KeyA & HashIndexMask], 0u);
-        EXPECT_EQ(moveTable[KeyA & HashIndexMask], 0u);
+        EXPECT_EQ(boundTable[KeyA & hashIndexMask], 0u);
+        EXPECT_EQ(moveTable[KeyA & hashIndexMask], 0u);
         EXPECT_EQ(probeMove(KeyA), 0);
         EXPECT_EQ(probeBound(KeyA, -32000, 32000), BoundMiss);
     }
@@ -76,6 +80,73 @@ TEST_F(HashTableTest, EntriesPackScoreKindAndCheckBits) {
     storeMove(KeyA, longest);
     EXPECT_EQ(moveTable[KeyA & HashIndexMask], (KeyA & ~HashIndexMask) | static_cast<std::uint64_t>(longest));
     EXPECT_EQ(probeMove(KeyA), longest);
+}
+
+// At every size an entry is its key's check bits and its data. The check bits are the key bits
+// above the index, and above the data field where the index is narrower than that: a key that
+// differs from the stored one in any of them misses, one that differs in an index bit lands in
+// another slot, and only the bits between a small table's index and its data go unchecked.
+TEST_F(HashTableTest, EveryKeyBitIsAnIndexOrACheckBitAtEverySize) {
+    struct Case {
+        std::uint64_t megabytes;
+        int indexBits;
+        std::uint64_t boundChecked;  // the key bits a bound entry keeps
+        std::uint64_t moveChecked;   // the key bits a move entry keeps
+    };
+    const Case cases[] = {
+        {1, 16, ~0x1FFFFULL, ~0x3FFFFFULL},    {2, 17, ~0x1FFFFULL, ~0x3FFFFFULL},
+        {4, 18, ~0x3FFFFULL, ~0x3FFFFFULL},    {16, 20, ~0xFFFFFULL, ~0x3FFFFFULL},
+        {64, 22, ~0x3FFFFFULL, ~0x3FFFFFULL},  {128, 23, ~0x7FFFFFULL, ~0x7FFFFFULL},
+        {256, 24, ~0xFFFFFFULL, ~0xFFFFFFULL},
+    };
+    const Move widest = 0x3FFFFF;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.megabytes);
+        ASSERT_EQ(setHashSize(c.megabytes), std::uint64_t{1} << c.indexBits);
+        const std::uint64_t index = KeyA & hashIndexMask;
+        storeUpperBound(KeyA, -32001);
+        storeMove(KeyA, widest);
+        EXPECT_EQ(boundTable[index], (KeyA & c.boundChecked) | 0x10000 | 767);
+        EXPECT_EQ(moveTable[index], (KeyA & c.moveChecked) | static_cast<std::uint64_t>(widest));
+        EXPECT_EQ(probeBound(KeyA, -32001, 0), BoundCutAlpha);
+        EXPECT_EQ(probeMove(KeyA), widest);
+        storeLowerBound(KeyA, 32000);
+        EXPECT_EQ(boundTable[index], (KeyA & c.boundChecked) | (32000 + 32768));
+        EXPECT_EQ(probeBound(KeyA, 0, 32000), BoundCutBeta);
+        EXPECT_EQ(searchtest::storedBound(KeyA).score, 32000);
+
+        int boundCheckedBits = 0;
+        int moveCheckedBits = 0;
+        for (int bit = 0; bit < 64; ++bit) {
+            const std::uint64_t other = KeyA ^ (std::uint64_t{1} << bit);
+            const bool indexBit = bit < c.indexBits;
+            const bool boundChecked = !indexBit && ((c.boundChecked >> bit) & 1) != 0;
+            const bool moveChecked = !indexBit && ((c.moveChecked >> bit) & 1) != 0;
+            boundCheckedBits += boundChecked;
+            moveCheckedBits += moveChecked;
+            EXPECT_EQ(probeBound(other, 0, 32000), indexBit || boundChecked ? BoundMiss : BoundCutBeta) << bit;
+            EXPECT_EQ(probeMove(other), indexBit || moveChecked ? 0 : widest) << bit;
+        }
+        // Never fewer check bits than the default size's 41; from the default size up, every
+        // bit is an index or a check bit.
+        if (c.indexBits <= 23) {
+            EXPECT_GE(boundCheckedBits, 41);
+            EXPECT_GE(moveCheckedBits, 41);
+        }
+        if (c.indexBits >= 23) {
+            EXPECT_EQ(boundCheckedBits + c.indexBits, 64);
+            EXPECT_EQ(moveCheckedBits + c.indexBits, 64);
+        }
+
+        // A colliding key replaces the slot, and the first key then misses in both tables.
+        const std::uint64_t colliding = KeyA ^ (std::uint64_t{1} << 60);
+        storeLowerBound(colliding, -5);
+        storeMove(colliding, 0x1234);
+        EXPECT_EQ(probeBound(KeyA, -32000, -5), BoundMiss);
+        EXPECT_EQ(probeMove(KeyA), 0);
+        EXPECT_EQ(probeBound(colliding, -32000, -5), BoundCutBeta);
+        EXPECT_EQ(probeMove(colliding), 0x1234);
+    }
 }
 
 TEST_F(HashTableTest, BoundsCutOffOnlyOnTheirSideOfTheWindow) {
@@ -173,50 +244,66 @@ TEST_F(HashTableTest, OtherSideCastlingOrEnPassantMissesBothTables) {
 }
 
 // Every stored slot, wherever it lies in the table, is empty after a clear, and a clear after a
-// clear that found nothing new leaves the table as it was.
+// clear that found nothing new leaves the table as it was. The largest size is cleared by
+// several threads.
 TEST_F(HashTableTest, ClearingEmptiesEveryTouchedPartOfTheTables) {
-    boardtest::Walk walk{5};
-    std::vector<std::uint64_t> keys = {0, HashIndexMask, HashEntries / 2, HashEntries / 2 - 1, KeyA, KeyB};
-    for (int i = 0; i < 5000; ++i) {
-        const std::uint64_t high = walk.next(0xFFFFFFFFu);
-        keys.push_back(high << 32 | walk.next(0xFFFFFFFFu));
+    for (std::uint64_t megabytes : {std::uint64_t{1}, DefaultHashMegabytes, std::uint64_t{1024}}) {
+        SCOPED_TRACE(megabytes);
+        ASSERT_EQ(setHashSize(megabytes), hashEntriesFor(megabytes));
+        const std::uint64_t entries = hashIndexMask + 1;
+        boardtest::Walk walk{5};
+        std::vector<std::uint64_t> keys = {0, hashIndexMask, entries / 2, entries / 2 - 1, KeyA, KeyB};
+        for (int i = 0; i < 5000; ++i) {
+            const std::uint64_t high = walk.next(0xFFFFFFFFu);
+            keys.push_back(high << 32 | walk.next(0xFFFFFFFFu));
+        }
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            // Bound and move stores of the same key touch different slots' marks alike.
+            if (i % 3 != 1) storeLowerBound(keys[i], static_cast<int>(i % 1000));
+            if (i % 3 != 2) storeMove(keys[i] ^ 0x5A5A5A5A5A5AULL, static_cast<int>(i + 1));
+        }
+        clearHashTables();
+        std::uint64_t nonZero = 0;
+        for (std::uint64_t i = 0; i < entries; ++i) nonZero += (boundTable[i] | moveTable[i]) != 0 ? 1 : 0;
+        EXPECT_EQ(nonZero, 0u);
+        clearHashTables();
+        storeMove(KeyA, 0x99);
+        EXPECT_EQ(probeMove(KeyA), 0x99);
     }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        // Bound and move stores of the same key touch different slots' marks alike.
-        if (i % 3 != 1) storeLowerBound(keys[i], static_cast<int>(i % 1000));
-        if (i % 3 != 2) storeMove(keys[i] ^ 0x5A5A5A5A5A5AULL, static_cast<int>(i + 1));
-    }
-    clearHashTables();
-    std::uint64_t nonZero = 0;
-    for (std::uint64_t i = 0; i < HashEntries; ++i) nonZero += (boundTable[i] | moveTable[i]) != 0 ? 1 : 0;
-    EXPECT_EQ(nonZero, 0u);
-    clearHashTables();
-    storeMove(KeyA, 0x99);
-    EXPECT_EQ(probeMove(KeyA), 0x99);
 }
 
-// The size follows the megabytes given for both tables together, by powers of two, never below
-// the default; keys that share a slot at one size may not at the next; resizing empties them.
+// The size follows the megabytes given for both tables together, by powers of two, from 1 MiB;
+// keys that share a slot at one size may not at the next; resizing empties them.
 TEST_F(HashTableTest, SizeIsTheLargestPowerOfTwoThatFits) {
     struct Case {
         std::uint64_t megabytes;
         std::uint64_t entries;
     };
+    constexpr std::uint64_t PerMegabyte = 1 << 16;
     const Case cases[] = {
-        {0, HashEntries},       {1, HashEntries},          {DefaultHashMegabytes, HashEntries},
-        {255, HashEntries},     {256, 2 * HashEntries},    {300, 2 * HashEntries},
-        {128, HashEntries},
+        {1, PerMegabyte},        {2, 2 * PerMegabyte},     {3, 2 * PerMegabyte},     {16, 16 * PerMegabyte},
+        {127, 64 * PerMegabyte}, {128, 128 * PerMegabyte}, {129, 128 * PerMegabyte}, {1024, 1024 * PerMegabyte},
+        {300, 256 * PerMegabyte}, {128, HashEntries},      {0, PerMegabyte},
     };
     std::uint64_t previous = HashEntries;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.megabytes);
         storeMove(KeyA, 0x123);
-        EXPECT_EQ(setHashSize(c.megabytes), c.entries) << c.megabytes;
-        EXPECT_EQ(hashIndexMask, c.entries - 1) << c.megabytes;
-        // An unchanged size keeps the entries, a changed one starts empty.
-        EXPECT_EQ(probeMove(KeyA), c.entries == previous ? 0x123 : 0) << c.megabytes;
+        EXPECT_EQ(hashEntriesFor(c.megabytes), c.entries);
+        EXPECT_EQ(setHashSize(c.megabytes), c.entries);
+        EXPECT_EQ(hashIndexMask, c.entries - 1);
+        EXPECT_EQ(hashMegabytesOf(c.entries) * 2 > c.megabytes, true) << "twice the size would not fit";
+        // An unchanged size keeps the entries, a changed one starts empty, its first and last
+        // entries in place.
+        EXPECT_EQ(probeMove(KeyA), c.entries == previous ? 0x123 : 0);
+        if (c.entries != previous) {
+            EXPECT_EQ(boundTable[0] | boundTable[hashIndexMask] | moveTable[hashIndexMask], 0u);
+        }
         previous = c.entries;
     }
     EXPECT_EQ(DefaultHashMegabytes, 128u);
+    EXPECT_EQ(hashEntriesFor(LargestHashMegabytes + 1), hashEntriesFor(LargestHashMegabytes));
+    EXPECT_EQ(hashMegabytesOf(hashEntriesFor(LargestHashMegabytes)), LargestHashMegabytes);
 
     // Two keys apart in bit 23 only: one slot at the default size, two slots at twice the size.
     const std::uint64_t near = KeyA ^ HashEntries;

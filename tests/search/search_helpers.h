@@ -97,8 +97,8 @@ struct StoredBound {
 };
 
 inline StoredBound storedBound(std::uint64_t key) {
-    const std::uint64_t entry = boundTable[key & HashIndexMask];
-    if (((entry ^ key) & ~HashIndexMask) != 0 || entry == 0) return {false, false, 0};
+    const std::uint64_t entry = boundTable[key & hashIndexMask];
+    if (((entry ^ key) & ~hashtable_detail::boundDataBits()) != 0 || entry == 0) return {false, false, 0};
     return {true, (entry & 0x10000) != 0, static_cast<int>(entry & 0xFFFF) - 32768};
 }
 

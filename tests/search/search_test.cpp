@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "board/tables.h"
 #include "moves/makemove.h"
 #include "game/game.h"
 #include "platform/platform.h"
@@ -622,6 +625,97 @@ TEST_F(SearchTest, PositionIsRestoredAfterEverySearchOfALongGame) {
             if (playGameMove(searchState.pvTable[0][0]) != 0) break;
         }
     }
+}
+
+// Other sizes have entries of their own; back at the default size, a search is node for node the
+// one of a fresh start at the default size, whatever size came between.
+TEST_F(SearchTest, TheDefaultSizeSearchesAsBeforeAfterAnyOtherSize) {
+    struct Result {
+        int score;
+        std::uint64_t nodes;
+        std::uint64_t quiescence;
+        bool operator==(const Result&) const = default;
+    };
+    const auto searchFresh = [] {
+        searchtest::freshState();
+        setFen("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
+        const int score = searchToDepth(searchState, 6);
+        return Result{score, searchState.nodeCount, searchState.quiescenceNodeCount};
+    };
+    const Result atDefault = searchFresh();
+    for (std::uint64_t megabytes : {std::uint64_t{1}, std::uint64_t{16}, std::uint64_t{256}}) {
+        ASSERT_EQ(setHashSize(megabytes), hashEntriesFor(megabytes));
+        const Result other = searchFresh();
+        if (megabytes == 1) {
+            EXPECT_NE(other.nodes, atDefault.nodes) << "the smallest tables hold less";
+        }
+        ASSERT_EQ(setHashSize(DefaultHashMegabytes), HashEntries);
+        EXPECT_EQ(searchFresh(), atDefault) << "after " << megabytes << " MiB";
+    }
+}
+
+// With every key cut to its low 16 bits, all positions share their check bits and each slot of
+// the smallest tables serves thousands of them: nodes are handed other positions' bounds and
+// moves all the time. The search must still keep to legal moves along a legal line and leave its
+// position as it found it, alone and with helpers filling the same tables; a clear afterwards,
+// with the helpers idle, empties the tables.
+TEST_F(SearchTest, CollidingKeysNeverMakeTheSearchPlayAnIllegalMove) {
+    struct KeepKeys {
+        std::vector<std::uint64_t> saved{std::begin(zobristKeys), std::end(zobristKeys)};
+        ~KeepKeys() {
+            std::copy(saved.begin(), saved.end(), zobristKeys);
+            setSearchThreads(1);
+            setHashSize(DefaultHashMegabytes);
+            clearHashTables();
+        }
+    } keep;
+    for (std::uint64_t& key : zobristKeys) key &= 0xFFFF;
+    ASSERT_EQ(setHashSize(SmallestHashMegabytes), std::uint64_t{1} << 16);
+    const char* starts[] = {
+        StartPositionFen,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2",
+    };
+    int foreign = 0;  // moves found for a child of a root that do not fit that child
+    for (int threads : {1, 3}) {
+        for (const char* start : starts) {
+            clearHashTables();
+            setFen(start);
+            for (int ply = 0; ply < 8; ++ply) {
+                const std::string where = std::string(start) + " threads " + std::to_string(threads) + " ply " +
+                                          std::to_string(ply);
+                const searchtest::Snapshot before = searchtest::takeSnapshot(board);
+                DeepeningLimits limits{};
+                limits.maxDepth = 5;
+                limits.softLimitMs = ~std::uint64_t{0};
+                limits.hardLimitMs = ~std::uint64_t{0};
+                limits.threads = setSearchThreads(threads);
+                searchState.searchStartMs = currentTimeMs();
+                iterativeDeepening(searchState, limits);
+                searchtest::expectUnchanged(before, where);
+                if (HasFailure()) return;
+                ASSERT_GT(searchState.pvLength[0], 0) << where;
+                EXPECT_TRUE(principalVariationIsLegal()) << where;
+
+                const int side = board.sideToMove;
+                generateMoves(board, checkersOf(board, side), side, moveStack[0], moveCount[0]);
+                for (int i = 0; i < moveCount[0]; ++i) {
+                    withMove(moveStack[0][i], [&] {
+                        const Move found = probeMove(searchKey(board));
+                        foreign += found != 0 && !tableMoveFits(board, found, side ^ 1, checkersOf(board, side ^ 1));
+                    });
+                }
+                if (playGameMove(searchState.pvTable[0][0]) != 0) break;
+                board = gameBoard;
+            }
+        }
+        clearHashTables();
+        std::uint64_t left = 0;
+        for (std::uint64_t i = 0; i <= hashIndexMask; ++i) left += (boundTable[i] | moveTable[i]) != 0;
+        EXPECT_EQ(left, 0u) << threads << " threads";
+    }
+    EXPECT_GT(foreign, 20) << "the tables hand the search other positions' moves";
 }
 
 }  // namespace
