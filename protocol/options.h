@@ -6,8 +6,6 @@
 
 inline constexpr const char* EngineVersion = "Kestrove 5.2.1 RV";
 inline constexpr int OptionsTextLimit = 256;     // bytes of the -sd position and of a message
-inline constexpr int HashMegabytesLimit = 1 << 20;
-inline constexpr int ThreadsLimit = 256;
 
 enum OptionsAction : int {
     OptionsRun,      // start the engine with these settings

@@ -9,10 +9,13 @@ source "$(dirname "$0")/session.bash"
 
 handshake='id name Kestrove 5.2.1 RV
 id author the Kestrove developers
-option name Hash type spin default 128 min 128 max 65536
+option name Hash type spin default 128 min 1 max 1048576
 option name Ponder type check default false
 option name OwnBook type check default true
 option name Threads type spin default 1 min 1 max 256
+option name MultiPV type spin default 1 min 1 max 64
+option name Clear Hash type button
+option name UCI_AnalyseMode type check default false
 uciok\n'
 
 # The first line chooses the dialect, with blanks or a carriage return around "uci".

@@ -26,9 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const Features =
-    "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 "
-    "smp=1 variants=\"normal\" myname=\"Kestrove 5.2.1 RV\" done=1\n";
+const char* const Features = protocoltest::Protocol2Features;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
