@@ -77,6 +77,7 @@ struct SearchControl {
     int clockRunning;           // the side's clock runs: from "go", or from the ponderhit on
     std::uint64_t clockStartMs;
     std::uint64_t reportedNodes;
+    int ranked;  // several lines asked for: each info line names its rank
 };
 
 const UciInput* input = nullptr;
@@ -198,7 +199,7 @@ void reportIteration(const IterationReport& report, void*) {
     char text[MaxSearchPly * 6 + 160];
     // With several lines each names its rank; with one the line is the plain form.
     char rank[24] = "";
-    if (report.lines > 1) std::snprintf(rank, sizeof rank, " multipv %d", report.line);
+    if (current.ranked) std::snprintf(rank, sizeof rank, " multipv %d", report.line);
     std::snprintf(text, sizeof text, "info depth %d%s score %s nodes %llu nps %llu time %d pv %s\n", report.depth,
                   rank, score, static_cast<unsigned long long>(report.nodes),
                   static_cast<unsigned long long>(nodesPerSecond(report.nodes, ms)), ms, pv);
@@ -513,6 +514,7 @@ int goSearch(const char* text) {
     current.goMs = currentTimeMs();
     current.clockRunning = !plan.ponder;
     current.clockStartMs = current.goMs;
+    current.ranked = request.lines > 1;
     current.running = 1;
     ThinkResult result;
     const int found = chooseMove(request, result);

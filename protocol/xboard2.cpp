@@ -351,6 +351,7 @@ int changeAnalysedMoves(const char* args, const char* line, int exclude) {
         }
     }
     if (count > 0 && xboard2.excludedCount == count) std::printf("Error (every move excluded): %s\n", line);
+    live.rootKey = 0;  // the last search's status is not this analysis's
     if (xboard2.analysing) xboard2.analysisPending = 1;
     return -1;
 }

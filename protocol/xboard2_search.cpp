@@ -289,6 +289,7 @@ void printSearchStatus() {
         }
         int moves = 0;
         if (game.positionPlayable) countLegalMoves(moves);
+        moves -= xboard2.excludedCount;
         std::printf("stat01: 0 0 0 %d %d\n", moves, moves);
         return;
     }
