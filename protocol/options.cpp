@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "protocol/optiontable.h"
+
 namespace {
 
 // A whole number written in digits only, at most limit; 0 for anything else.
@@ -45,6 +47,17 @@ EngineOptions failWith(EngineOptions& options, const char* format, const char* d
     options.action = OptionsError;
     std::snprintf(options.error, sizeof options.error, format, detail);
     return options;
+}
+
+// The value of --hash or --threads, read and checked as the front ends' option of that name is;
+// the message names the option's range.
+int readTableValue(const char* optionName, const char* what, const char* text, int& value, EngineOptions& options) {
+    const EngineOption& option = *findOption(optionName, InAnyDialect);
+    if (readOptionValue(option, text, value) == OptionValueRead) return 1;
+    options.action = OptionsError;
+    std::snprintf(options.error, sizeof options.error, "%s from %d to %d, not '%s'", what, option.min, option.max,
+                  text);
+    return 0;
 }
 
 }  // namespace
@@ -90,20 +103,15 @@ EngineOptions parseOptions(int argc, char** argv) {
         }
         if (longOption("--hash", argc, argv, i, value)) {
             if (value == nullptr) return failWith(options, "--hash needs a size in MiB%s", "");
-            if (!readCount(value, HashMegabytesLimit, options.hashMegabytes) || options.hashMegabytes == 0) {
-                options.hashMegabytes = 0;
-                options.action = OptionsError;
-                std::snprintf(options.error, sizeof options.error, "--hash needs a size in MiB from %d to %d, not '%s'",
-                              static_cast<int>(SmallestHashMegabytes), HashMegabytesLimit, value);
+            if (!readTableValue("Hash", "--hash needs a size in MiB", value, options.hashMegabytes, options)) {
                 return options;
             }
             continue;
         }
         if (longOption("--threads", argc, argv, i, value)) {
             if (value == nullptr) return failWith(options, "--threads needs a number of threads%s", "");
-            if (!readCount(value, ThreadsLimit, options.threads) || options.threads == 0) {
-                options.threads = 0;
-                return failWith(options, "--threads needs a number of threads from 1 to 256, not '%s'", value);
+            if (!readTableValue("Threads", "--threads needs a number of threads", value, options.threads, options)) {
+                return options;
             }
             continue;
         }

@@ -9,8 +9,6 @@
 
 inline constexpr const char* EngineVersion = KESTROVE_NAME;
 inline constexpr int OptionsTextLimit = 256;     // bytes of the -sd position and of a message
-inline constexpr int HashMegabytesLimit = static_cast<int>(LargestHashMegabytes);
-inline constexpr int ThreadsLimit = 256;
 
 enum OptionsAction : int {
     OptionsRun,      // start the engine with these settings

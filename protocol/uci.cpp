@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "protocol/numbers.h"
 #include "protocol/version.h"
+#include "protocol/optiontable.h"
 #include "search/deepening.h"
 #include "search/hashtable.h"
 #include "search/score.h"
@@ -34,13 +35,6 @@ namespace {
 
 constexpr int LineSize = UciLineSize;
 constexpr int QueueSize = 4 * LineSize;
-constexpr int MinHashMegabytes = static_cast<int>(SmallestHashMegabytes);
-// The largest Hash a front end may ask for. The fuzz targets build with a small one: tables of
-// many gigabytes tell nothing about the reader and only exhaust the fuzzer's memory.
-#ifndef KESTROVE_MAX_HASH_MB
-#define KESTROVE_MAX_HASH_MB LargestHashMegabytes
-#endif
-constexpr int MaxHashMegabytes = static_cast<int>(KESTROVE_MAX_HASH_MB);
 // Clock readings in milliseconds: about twelve days, well inside what the time budget takes.
 constexpr int MaxClockMs = 1 << 30;
 constexpr std::uint64_t MaxNodes = std::uint64_t{1} << 62;
@@ -72,11 +66,6 @@ constexpr CommandName commandNames[] = {
     {"stop", CmdStop},         {"ponderhit", CmdPonderhit}, {"quit", CmdQuit},
 };
 
-struct Options {
-    int ownBook = 1;
-    int ponder = 0;  // the front end may ponder; the engine only ever ponders when told to
-};
-
 // The search in progress, or the last one.
 struct SearchControl {
     int running;    // inside the search itself
@@ -89,10 +78,10 @@ struct SearchControl {
     int clockRunning;           // the side's clock runs: from "go", or from the ponderhit on
     std::uint64_t clockStartMs;
     std::uint64_t reportedNodes;
+    int ranked;  // several lines asked for: each info line names its rank
 };
 
 const UciInput* input = nullptr;
-Options options;
 SearchControl current;
 UciClockHistory gameClocks;
 int gameStarted = 0;
@@ -117,6 +106,11 @@ void say(const char* format, ...) {
     std::fputs(text, stdout);
 }
 
+void noteInfo(const char* text) { say("info string %s\n", text); }
+void refuseSetoption(const char* text) { say("info string setoption refused: %s\n", text); }
+
+const OptionVoice uciVoice{noteInfo, refuseSetoption, 1};
+
 int isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 struct Word {
@@ -136,15 +130,6 @@ int nextWord(const char*& text, Word& word) {
 int is(const Word& word, const char* name) {
     return std::strncmp(word.start, name, static_cast<std::size_t>(word.length)) == 0 &&
            name[word.length] == '\0';
-}
-
-int lowerCase(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
-int equalsIgnoringCase(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (lowerCase(*a) != lowerCase(*b)) return 0;
-    }
-    return *a == *b;
 }
 
 // The line's command: its first word that names one, since words a reader does not know are
@@ -213,8 +198,11 @@ void reportIteration(const IterationReport& report, void*) {
     if (pvLength > 0) pv[pvLength - 1] = '\0';  // the blank after the last move
     const int ms = elapsedSinceGo();
     char text[MaxSearchPly * 6 + 160];
-    std::snprintf(text, sizeof text, "info depth %d score %s nodes %llu nps %llu time %d pv %s\n", report.depth,
-                  score, static_cast<unsigned long long>(report.nodes),
+    // With several lines each names its rank; with one the line is the plain form.
+    char rank[24] = "";
+    if (current.ranked) std::snprintf(rank, sizeof rank, " multipv %d", report.line);
+    std::snprintf(text, sizeof text, "info depth %d%s score %s nodes %llu nps %llu time %d pv %s\n", report.depth,
+                  rank, score, static_cast<unsigned long long>(report.nodes),
                   static_cast<unsigned long long>(nodesPerSecond(report.nodes, ms)), ms, pv);
     std::fputs(text, stdout);
     current.reportedNodes = report.nodes;
@@ -291,11 +279,7 @@ void newGame(int forget) {
 void identify() {
     say("id name " KESTROVE_NAME "\n");
     say("id author the Kestrove developers\n");
-    say("option name Hash type spin default %d min %d max %d\n", static_cast<int>(DefaultHashMegabytes),
-        MinHashMegabytes, MaxHashMegabytes);
-    say("option name Ponder type check default false\n");
-    say("option name OwnBook type check default true\n");
-    say("option name Threads type spin default 1 min 1 max %d\n", MaxSearchThreads);
+    printUciOptions();
     say("uciok\n");
 }
 
@@ -318,39 +302,7 @@ void joinWords(const char*& text, const char* stop, char* out, int size) {
     }
 }
 
-int readCheck(const char* value, int& out) {
-    if (equalsIgnoringCase(value, "true")) {
-        out = 1;
-    } else if (equalsIgnoringCase(value, "false")) {
-        out = 0;
-    } else {
-        return 0;
-    }
-    return 1;
-}
-
-void setHash(const char* value) {
-    int megabytes = 0;
-    const char* digits = value;
-    if (!readInteger(digits, 0, MaxHashMegabytes + 1, megabytes) || *digits != '\0' || megabytes < MinHashMegabytes ||
-        megabytes > MaxHashMegabytes) {
-        say("info string setoption refused: Hash takes a number of megabytes from %d to %d, not \"%s\"\n",
-            MinHashMegabytes, MaxHashMegabytes, value);
-        return;
-    }
-    const std::uint64_t asked = static_cast<std::uint64_t>(megabytes);
-    const std::uint64_t entries = setHashSize(asked);
-    const unsigned long long used = hashMegabytesOf(entries);
-    if (entries != hashEntriesFor(asked)) {
-        say("info string Hash %d asked: no memory for it; two tables of %llu entries, %llu MB, stay in use\n",
-            megabytes, static_cast<unsigned long long>(entries), used);
-    } else if (used != asked) {
-        say("info string Hash %d asked: two tables of %llu entries, %llu MB, in use\n", megabytes,
-            static_cast<unsigned long long>(entries), used);
-    }
-}
-
-void setOption(const char* text) {
+void readSetoption(const char* text) {
     Word word;
     if (!nextWord(text, word) || !is(word, "name")) {
         say("info string setoption refused: \"name\" expected\n");
@@ -362,30 +314,12 @@ void setOption(const char* text) {
     if (nextWord(text, word)) joinWords(text, nullptr, value, sizeof value);  // past "value"
     else value[0] = '\0';
 
-    int check = 0;
-    int threads = 0;
-    if (equalsIgnoringCase(name, "Hash")) {
-        setHash(value);
-    } else if (equalsIgnoringCase(name, "Threads")) {
-        const char* digits = value;
-        if (readInteger(digits, 0, MaxSearchThreads + 1, threads) && *digits == '\0' && threads >= 1 &&
-            threads <= MaxSearchThreads) {
-            settings.searchThreads = threads;
-        } else {
-            say("info string setoption refused: Threads takes a number from 1 to %d, not \"%s\"\n", MaxSearchThreads,
-                value);
-        }
-    } else if (equalsIgnoringCase(name, "Ponder") || equalsIgnoringCase(name, "OwnBook")) {
-        if (!readCheck(value, check)) {
-            say("info string setoption refused: %s takes true or false, not \"%s\"\n", name, value);
-        } else if (equalsIgnoringCase(name, "Ponder")) {
-            options.ponder = check;
-        } else {
-            options.ownBook = check;
-        }
-    } else {
+    const EngineOption* option = findOption(name, InUci);
+    if (option == nullptr) {
         say("info string setoption refused: no option is called \"%s\"\n", name);
+        return;
     }
+    setOption(*option, value, uciVoice, nullptr);
 }
 
 void setUpPosition(const char* text, int cut) {
@@ -446,7 +380,9 @@ struct GoRequest {
     int mate;  // in moves; 0: none given
     int infinite;
     int ponder;
-    int searchmoves;
+    int searchmoves;  // the list's words, searchmovesCount of them, each 4 or 5 characters
+    int searchmovesCount;
+    char searchmovesWords[MaxMoves][6];
 };
 
 // A node count, held to 0..MaxNodes (a negative count is 0); text moves past it.
@@ -496,9 +432,14 @@ GoRequest readGo(const char* text) {
         } else if (is(word, "ponder")) {
             go.ponder = 1;
         } else if (is(word, "searchmoves")) {
-            go.searchmoves = 1;
+            // The list runs to the first word that is no move in coordinate form.
             const char* before = text;
             for (Word move; nextWord(text, move) && isCoordinateWord(move); before = text) {
+                go.searchmoves = 1;
+                if (go.searchmovesCount == MaxMoves) continue;
+                char* out = go.searchmovesWords[go.searchmovesCount++];
+                std::memcpy(out, move.start, static_cast<std::size_t>(move.length));
+                out[move.length] = '\0';
             }
             text = before;
         }
@@ -527,9 +468,32 @@ TimeLimits clockLimits(const GoRequest& go, int shownIncrement) {
     return limits;
 }
 
+// The legal moves the list of searchmoves leaves out, and the words that name no legal move.
+void restrictTo(const GoRequest& go, UciGoPlan& plan) {
+    Move legal[MaxMoves];
+    int count = 0;
+    generateMoves(gameBoard, checkersOf(gameBoard, gameBoard.sideToMove), gameBoard.sideToMove, legal, count);
+    int listed[MaxMoves] = {};
+    for (int w = 0; w < go.searchmovesCount; ++w) {
+        int found = 0;
+        for (int i = 0; i < count; ++i) {
+            char text[6];
+            if (std::strcmp(moveText(legal[i], text), go.searchmovesWords[w]) == 0) listed[i] = found = 1;
+        }
+        if (found) continue;
+        const std::size_t used = std::strlen(plan.unknown);
+        std::snprintf(plan.unknown + used, sizeof plan.unknown - used, "%s%s", used > 0 ? " " : "",
+                      go.searchmovesWords[w]);
+        ++plan.unknownCount;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!listed[i]) plan.excluded[plan.excludedCount++] = legal[i];
+    }
+}
+
 int goSearch(const char* text) {
-    const UciGoPlan plan = planGo(text, options.ownBook, gameClocks);
-    if (plan.searchmoves) say("info string searchmoves is not supported: all moves are searched\n");
+    const UciGoPlan plan = planGo(text, optionSettings.ownBook && !optionSettings.analyseMode, gameClocks);
+    if (plan.unknownCount > 0) say("info string searchmoves: left out what names no legal move here: %s\n", plan.unknown);
 
     ThinkRequest request{};
     request.maxDepth = plan.maxDepth;
@@ -540,6 +504,9 @@ int goSearch(const char* text) {
     request.report = reportIteration;
     // A search whose answer waits for "stop" or "ponderhit" gains nothing from deepening a mate.
     request.stopWhenMated = plan.infinite || plan.ponder;
+    request.lines = plan.playsGame ? 1 : optionSettings.multiPv;
+    request.excluded = plan.excluded;
+    request.excludedCount = plan.excludedCount;
 
     current = SearchControl{};
     current.pondering = plan.ponder;
@@ -548,6 +515,7 @@ int goSearch(const char* text) {
     current.goMs = currentTimeMs();
     current.clockRunning = !plan.ponder;
     current.clockStartMs = current.goMs;
+    current.ranked = request.lines > 1;
     current.running = 1;
     ThinkResult result;
     const int found = chooseMove(request, result);
@@ -556,7 +524,10 @@ int goSearch(const char* text) {
     const std::uint64_t nodes = result.nodes + result.quiescenceNodes;
 
     char move[6];
-    if (!found) {
+    if (!found && plan.excludedCount > 0) {
+        // The position has moves, and the list names none of them: nothing was searched.
+        say("info string searchmoves leaves no legal move to search\n");
+    } else if (!found) {
         say(checkersOf(gameBoard, gameBoard.sideToMove) != 0 ? "info depth 0 score mate 0\n"
                                                              : "info depth 0 score cp 0\n");
     } else if (result.fromBook) {
@@ -590,7 +561,7 @@ int execute(char* line, int cut) {
             if (!gameStarted) newGame(0);
             return 0;
         case CmdIsready: say("readyok\n"); return 0;
-        case CmdSetoption: setOption(rest); return 0;
+        case CmdSetoption: readSetoption(rest); return 0;
         case CmdUcinewgame: newGame(1); return 0;
         case CmdPosition: setUpPosition(rest, cut); return 0;
         case CmdGo: return goSearch(rest);
@@ -619,7 +590,9 @@ UciGoPlan planGo(const char* words, int ownBook, UciClockHistory& clocks) {
     plan.useBook = ownBook && !go.infinite && go.mate == 0 && !go.searchmoves;
     plan.ponder = go.ponder;
     plan.infinite = go.infinite;
+    plan.playsGame = go.ponder || (!go.infinite && (go.hasTime[White] || go.hasTime[Black]));
     plan.searchmoves = go.searchmoves;
+    if (go.searchmoves) restrictTo(go, plan);
     return plan;
 }
 
@@ -630,7 +603,7 @@ int uciSessionRunning() { return sessionRunning; }
 int runUciSession(const char* firstLine, const UciInput& source) {
     sessionRunning = 1;
     input = &source;
-    options = Options{};
+    resetSessionOptions();
     current = SearchControl{};
     forgetClocks(gameClocks);
     gameStarted = 0;

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "board/types.h"
 #include "game/gameline.h"
 #include "game/timebudget.h"
+#include "moves/movegen.h"
 #include "protocol/uciclock.h"
 
 // Where a session's lines come from: standard input, or a test's script.
@@ -38,10 +40,15 @@ struct UciGoPlan {
     int useBook;
     int ponder;       // the answer waits for "ponderhit" or "stop"
     int infinite;     // the answer waits for "stop"
-    int searchmoves;  // a list of moves was given, which the search cannot keep to
+    int playsGame;    // a clock or pondering: one best line, whatever MultiPV asks for analysis
+    int searchmoves;  // a list of moves was given: only those are searched
+    int excludedCount;          // the legal moves the list leaves out
+    Move excluded[MaxMoves];
+    int unknownCount;           // words of the list that name no legal move here
+    char unknown[64];           // those words, joined by blanks and cut to fit
 };
 
 // The plan of a "go" in the game whose earlier clocks clocks holds; the clock of this one is noted
 // in it. Without an increment in the line, or with a smaller one, the budget takes the increment
-// the game's clocks have shown.
+// the game's clocks have shown. ownBook 0 keeps the book from answering.
 UciGoPlan planGo(const char* words, int ownBook, UciClockHistory& clocks);

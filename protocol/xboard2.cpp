@@ -14,8 +14,11 @@
 #include "game/gameline.h"
 #include "game/movetext.h"
 #include "game/settings.h"
+#include "moves/attacks.h"
+#include "moves/movegen.h"
 #include "protocol/numbers.h"
 #include "protocol/version.h"
+#include "protocol/optiontable.h"
 #include "protocol/xboard2_session.h"
 #include "protocol/xboard_output.h"
 #include "search/threads.h"
@@ -25,10 +28,11 @@ Protocol2State xboard2;
 namespace {
 
 // Only what works is declared. sigint=0 and sigterm=0: the engine polls its input while it
-// searches and ends on "quit"; colors=0: it plays the side "go" gives it.
+// searches and ends on "quit"; colors=0: it plays the side "go" gives it. The option lines come
+// before it, so that this line, the last, ends the front end's wait with done=1.
 constexpr const char* FeatureLine =
     "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 "
-    "colors=0 smp=1 variants=\"normal\" myname=\"" KESTROVE_NAME "\" done=1\n";
+    "colors=0 smp=1 memory=1 exclude=1 variants=\"normal\" myname=\"" KESTROVE_NAME "\" done=1\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsWord(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -56,10 +60,19 @@ void leaveAnalysis() {
     xboard2.analysisPending = 0;
 }
 
-// After the position changed: the reply the engine expected is gone, the game goes on, and an
-// analysis starts again on the new position.
+// What the options tell the user: news as a comment, which front ends pass over, and refusals as
+// an error the front end shows (xboard in a dialog): a setting comes from the user's own
+// configuration or a menu, and an "Error" line would only reach the debug log.
+void noteComment(const char* text) { std::printf("# %s\n", text); }
+void refuseToUser(const char* text) { std::printf("tellusererror %s\n", text); }
+
+const OptionVoice protocol2Voice{noteComment, refuseToUser, 0};
+
+// After the position changed: the reply the engine expected is gone, the game goes on, every
+// root move is analysed again, and an analysis starts again on the new position.
 void positionChanged() {
     xboard2.expectedReply = 0;
+    xboard2.excludedCount = 0;
     xboard2.gameEnded = 0;
     if (xboard2.analysing) xboard2.analysisPending = 1;
 }
@@ -117,8 +130,13 @@ void printBookMoves() {
 int onNothing(const char*, const char*) { return -1; }
 int onQuit(const char*, const char*) { return -2; }
 
+void printFeatures() {
+    printProtocol2Options();
+    std::fputs(FeatureLine, stdout);
+}
+
 int onProtover(const char*, const char* line) {
-    if (asksForProtocol2(line)) std::fputs(FeatureLine, stdout);
+    if (asksForProtocol2(line)) printFeatures();
     return -1;
 }
 
@@ -264,13 +282,83 @@ int onHard(const char*, const char*) {
     return -1;
 }
 
-// "cores N": the threads the next search may use (xboard sends it before each game).
+// "cores N": the threads the next search may use (xboard sends it before each game), the UCI
+// option Threads.
 int onCores(const char* args, const char*) {
-    const char* text = args;
-    int threads = 0;
-    if (readInteger(text, 1, MaxSearchThreads, threads)) settings.searchThreads = threads;
+    setOption(*findOption("Threads", InAnyDialect), args, protocol2Voice, "cores");
     return -1;
 }
+
+// "memory N": the megabytes both tables may take together (xboard sends it before each game),
+// the UCI option Hash.
+int onMemory(const char* args, const char*) {
+    setOption(*findOption("Hash", InAnyDialect), args, protocol2Voice, "memory");
+    return -1;
+}
+
+// "option NAME=VALUE", or "option NAME" for a button: an option of the feature lines.
+int onOption(const char* args, const char*) {
+    char name[Protocol2LineSize];
+    std::snprintf(name, sizeof name, "%s", args);
+    char* equals = std::strchr(name, '=');
+    const char* value = "";
+    if (equals != nullptr) {
+        *equals = '\0';
+        value = equals + 1;
+    }
+    const EngineOption* option = findOption(name, InProtocol2);
+    if (option == nullptr) {
+        trimEnd(name);
+        std::printf("tellusererror no option is called \"%s\"\n", name);
+        return -1;
+    }
+    setOption(*option, value, protocol2Voice, nullptr);
+    return -1;
+}
+
+int isExcluded(Move move) {
+    for (int i = 0; i < xboard2.excludedCount; ++i) {
+        if (xboard2.excluded[i] == move) return 1;
+    }
+    return 0;
+}
+
+// "exclude MOVE" and "include MOVE" take a root move out of the analysis or bring it back;
+// "exclude all" takes every move out, "include all" brings every move back. An analysis starts
+// again with the moves now left; with none left nothing is searched until a move comes back.
+int changeAnalysedMoves(const char* args, const char* line, int exclude) {
+    Move legal[MaxMoves];
+    int count = 0;
+    generateMoves(gameBoard, checkersOf(gameBoard, gameBoard.sideToMove), gameBoard.sideToMove, legal, count);
+    if (std::strcmp(args, "all") == 0) {
+        xboard2.excludedCount = 0;
+        for (int i = 0; exclude && i < count; ++i) xboard2.excluded[xboard2.excludedCount++] = legal[i];
+    } else {
+        char text[Protocol2LineSize];
+        std::snprintf(text, sizeof text, "%s", args);
+        Move move = 0;
+        if (!game.positionPlayable || lookupTextMove(text, move, ExactReading) != TextLegal) {
+            std::printf("Error (no such move here): %s\n", line);
+            return -1;
+        }
+        if (exclude && !isExcluded(move)) {
+            xboard2.excluded[xboard2.excludedCount++] = move;
+        } else if (!exclude) {
+            int kept = 0;
+            for (int i = 0; i < xboard2.excludedCount; ++i) {
+                if (xboard2.excluded[i] != move) xboard2.excluded[kept++] = xboard2.excluded[i];
+            }
+            xboard2.excludedCount = kept;
+        }
+    }
+    if (count > 0 && xboard2.excludedCount == count) std::printf("Error (every move excluded): %s\n", line);
+    live.rootKey = 0;  // the last search's status is not this analysis's
+    if (xboard2.analysing) xboard2.analysisPending = 1;
+    return -1;
+}
+
+int onExclude(const char* args, const char* line) { return changeAnalysedMoves(args, line, 1); }
+int onInclude(const char* args, const char* line) { return changeAnalysedMoves(args, line, 0); }
 
 int onEasy(const char*, const char*) {
     settings.ponderEnabled = 0;
@@ -327,6 +415,9 @@ constexpr LineEffect S = StopSearch;
 // a move); "?" makes the engine move now; the rest wait for the engine's move, or are answered at
 // once while it ponders or analyses. "force" and "analyze" leave an analysis as it is: the engine
 // already plays neither side there, and the position stays the same, so its analysis goes on.
+// "memory" and "option" end a ponder search or an analysis, which starts again once they are
+// done: the tables never change under a search, and a new number of lines shows at once. An
+// analysis starts again with the moves "exclude" and "include" leave it.
 constexpr Command2 commands[] = {
     {"xboard", onNothing, K, K, K},       {"protover", onProtover, K, K, K},
     {"accepted", onNothing, K, K, K},     {"rejected", onNothing, K, K, K},
@@ -347,8 +438,9 @@ constexpr Command2 commands[] = {
     {"exit", onExit, K, K, S},            {".", onStatus, K, K, K},
     {"name", onNothing, K, K, K},         {"rating", onNothing, K, K, K},
     {"ics", onNothing, K, K, K},          {"computer", onNothing, K, K, K},
-    {"cores", onCores, K, K, K},          {"memory", onNothing, K, K, K},
-    {"egtpath", onNothing, K, K, K},      {"option", onNothing, K, K, K},
+    {"cores", onCores, K, K, K},          {"memory", onMemory, K, S, S},
+    {"egtpath", onNothing, K, K, K},      {"option", onOption, K, S, S},
+    {"exclude", onExclude, K, K, S},      {"include", onInclude, K, K, S},
 };
 
 // The command a line starts with, and where its arguments begin; null for no command.
@@ -389,7 +481,8 @@ void leaveProtocol2() {
 void enterProtocol2() {
     leaveProtocol2();
     xboard2.chosen = 1;
-    std::fputs(FeatureLine, stdout);
+    resetSessionOptions();
+    printFeatures();
 }
 
 LineEffect effectDuring(SearchKind kind, const char* line) {

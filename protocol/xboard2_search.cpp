@@ -17,6 +17,7 @@
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "platform/platform.h"
+#include "protocol/optiontable.h"
 #include "protocol/xboard2.h"
 #include "protocol/xboard2_session.h"
 #include "protocol/xboard_output.h"
@@ -59,7 +60,7 @@ int queuedEffect(SearchKind kind) {
 // The line of an iteration a line from the front end cut short is left out when that line ends the
 // search without a move: it belongs to a position the front end may have left already.
 void reportIteration(const IterationReport& report, void*) {
-    if (report.pvLength > 0) live.best = report.pv[0];
+    if (report.line <= 1 && report.pvLength > 0) live.best = report.pv[0];
     const int movesNow = live.kind == OwnMoveSearch && live.stop == MoveNow;
     if (live.stop != KeepSearching && !movesNow) return;
     if (live.kind == AnalysisSearch || settings.postEnabled) printThinkingLine(report, protocol2Score(live.scoreSign * report.score));
@@ -96,8 +97,10 @@ void endSearch(const ThinkResult& result) {
 
 void playOwnMove() {
     beginSearch(OwnMoveSearch, 1);
+    ThinkRequest request = gameThinkRequest(0, pollDuringSearch, reportIteration, nullptr);
+    request.useBook = optionSettings.ownBook;
     ThinkResult result;
-    const int found = chooseMove(gameThinkRequest(0, pollDuringSearch, reportIteration, nullptr), result);
+    const int found = chooseMove(request, result);
     const int abandoned = live.stop == StopSearch;
     endSearch(result);
     if (!found) {
@@ -110,6 +113,7 @@ void playOwnMove() {
     if (settings.postEnabled) printStatistics(result, protocol2Score(result.score), 0);
     const int code = playGameMove(result.move);
     printResult(code);
+    xboard2.excludedCount = 0;
     xboard2.gameEnded = code != GameGoesOn;
     xboard2.expectedReply = code == GameGoesOn && result.pvLength >= 2 ? result.pv[1] : 0;
     xboard2.expectedReplyKey = searchKey(gameBoard);
@@ -120,6 +124,7 @@ void playOwnMove() {
 void ponderOnce() {
     beginSearch(PonderSearch, -1);
     ThinkRequest request = gameThinkRequest(1, pollDuringSearch, reportIteration, nullptr);
+    request.useBook = optionSettings.ownBook;
     request.stopWhenMated = 1;  // the engine's mate found: wait for the opponent's move
     ThinkResult result;
     chooseMove(request, result);
@@ -139,14 +144,26 @@ ThinkRequest openEndedRequest(StopPoll stopPoll) {
     return request;
 }
 
+// The root moves an analysis of the current position searches.
+int movesAnalysed() {
+    Move list[MaxMoves];
+    int count = 0;
+    generateMoves(gameBoard, checkersOf(gameBoard, gameBoard.sideToMove), gameBoard.sideToMove, list, count);
+    return count - xboard2.excludedCount;
+}
+
+// Analysis searches the moves "exclude" has left, as many best lines as MultiPV asks for.
 void analyseOnce() {
-    if (!game.positionPlayable) {
+    if (!game.positionPlayable || movesAnalysed() == 0) {
         xboard2.analysisPending = 0;
         return;
     }
     beginSearch(AnalysisSearch, 1);
     ThinkRequest request = openEndedRequest(pollDuringSearch);
     request.report = reportIteration;
+    request.lines = optionSettings.multiPv;
+    request.excluded = xboard2.excluded;
+    request.excludedCount = xboard2.excludedCount;
     ThinkResult result;
     chooseMove(request, result);
     xboard2.analysisPending = live.stop != KeepSearching;
@@ -158,10 +175,11 @@ int engineOnMove() {
            game.positionPlayable;
 }
 
+// While the engine plays from its book it has its replies ready and does not ponder.
 int ponderWanted() {
     return xboard2.ponderPending && settings.ponderEnabled && !xboard2.analysing && !xboard2.gameEnded &&
-           settings.engineSide != -1 && settings.engineSide != gameBoard.sideToMove && !book.bookInUse &&
-           game.positionPlayable;
+           settings.engineSide != -1 && settings.engineSide != gameBoard.sideToMove &&
+           (!book.bookInUse || !optionSettings.ownBook) && game.positionPlayable;
 }
 
 int inputWaiting(void*) { return inputPending(); }
@@ -203,17 +221,28 @@ int currentRootMove() {
     return -1;
 }
 
+int leftOut(Move move) {
+    if (live.kind != AnalysisSearch) return 0;
+    for (int i = 0; i < xboard2.excludedCount; ++i) {
+        if (xboard2.excluded[i] == move) return 1;
+    }
+    return 0;
+}
+
+// The root moves the running search takes: an analysis leaves out the excluded ones.
+int rootMovesSearched() { return live.rootMoveCount - (live.kind == AnalysisSearch ? xboard2.excludedCount : 0); }
+
 // Root moves still to search in this iteration. The root searches the last iteration's best move
-// first and then its list in order, skipping that move when it comes to it.
+// first and then its list in order, skipping that move and the excluded ones when it comes to them.
 int rootMovesLeft(Move current) {
     const int count = live.rootMoveCount;
-    if (current == live.best) return count - 1;
+    if (current == live.best) return rootMovesSearched() - 1;
     const Move* list = mainSearch().moveStack[0];
     int position = 0;
     while (position < count && list[position] != current) ++position;
     int left = count - 1 - position;
     for (int i = position + 1; i < count; ++i) {
-        if (list[i] == live.best) --left;
+        if (list[i] == live.best || leftOut(list[i])) --left;
     }
     return left < 0 ? 0 : left;
 }
@@ -260,6 +289,7 @@ void printSearchStatus() {
         }
         int moves = 0;
         if (game.positionPlayable) countLegalMoves(moves);
+        moves -= xboard2.excludedCount;
         std::printf("stat01: 0 0 0 %d %d\n", moves, moves);
         return;
     }
@@ -267,13 +297,14 @@ void printSearchStatus() {
     const SearchState& s = mainSearch();
     const unsigned long long nodes = s.nodeCount + s.quiescenceNodeCount + (s.helperCount > 0 ? helperNodes() : 0);
     std::printf("stat01: %d %llu %d", searchElapsedMs(s) / 10, nodes, s.iterationDepth);
+    const int searched = rootMovesSearched();
     if (index < 0) {
-        std::printf(" %d %d\n", live.rootMoveCount, live.rootMoveCount);
+        std::printf(" %d %d\n", searched, searched);
         return;
     }
     char text[6];
     const Move current = live.rootMoves[index];
-    std::printf(" %d %d %s\n", rootMovesLeft(current), live.rootMoveCount, moveText(current, text));
+    std::printf(" %d %d %s\n", rootMovesLeft(current), searched, moveText(current, text));
 }
 
 Move hintMove() {

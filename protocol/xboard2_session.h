@@ -18,6 +18,10 @@ struct Protocol2State {
     int gameEnded;        // the last game move ended the game, or the engine found no move
     Move expectedReply;   // the second move of the engine's last line: a hint for the opponent
     std::uint64_t expectedReplyKey;  // the position it is a reply in
+    // The root moves "exclude" has taken out of the analysis of the current position (distinct and
+    // legal there); a new position brings every move back.
+    int excludedCount;
+    Move excluded[MaxMoves];
 };
 
 extern Protocol2State xboard2;

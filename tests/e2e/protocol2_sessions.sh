@@ -8,7 +8,10 @@
 engine=${1:?usage: protocol2_sessions.sh ENGINE [PERFT BENCH]}
 source "$(dirname "$0")/session.bash"
 
-features='feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 smp=1 variants="normal" myname="'"$engine_name"'" done=1'
+features='feature option="OwnBook -check 1"
+feature option="MultiPV -spin 1 1 64"
+feature option="Clear Hash -button"
+feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 smp=1 memory=1 exclude=1 variants="normal" myname="'"$engine_name"'" done=1'
 
 # The deepest iteration of the thinking lines in out.txt from line $1 on.
 deepest_from() { tail -n +"$1" out.txt | awk '/^ ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+  / && $1 > d { d = $1 } END { print d + 0 }'; }
@@ -23,14 +26,14 @@ wait_deeper() {
   return 1
 }
 
-# Only the second version's feature line answers "xboard" and "protover 2", also when "protover"
-# comes a moment after "xboard".
+# Only the second version's option and feature lines answer "xboard" and "protover 2", also when
+# "protover" comes a moment after "xboard".
 start_engine
 send "xboard\n"
 sleep 0.05
 send "protover 2\nping 1\n"
 wait_for '^pong 1$' || fail "no pong after the handshake"
-expect_file out.txt "$features\npong 1\n" "one feature line for a front end of the second version"
+expect_file out.txt "$features\npong 1\n" "the feature lines of the second version alone"
 send "quit\n"
 wait_exit
 [ "$status" -eq 0 ] || fail "exit status $status after quit"

@@ -13,6 +13,9 @@ option name Hash type spin default 128 min 1 max '"$hash_max"'
 option name Ponder type check default false
 option name OwnBook type check default true
 option name Threads type spin default 1 min 1 max 256
+option name MultiPV type spin default 1 min 1 max 64
+option name Clear Hash type button
+option name UCI_AnalyseMode type check default false
 uciok\n'
 
 # The first line chooses the dialect, with blanks or a carriage return around "uci".
@@ -109,6 +112,17 @@ expect_no_match out.txt 'UNKNOWN|Illegal|Error' "book diagnostics"
 expect_file err.txt "" "nothing on standard error with a book"
 rm kesbook.pgn
 
+# Several lines for analysis, one for a game; searchmoves keeps to its list; Clear Hash and the
+# other options are taken without a word, and a value out of range is refused in one info string.
+run_session "uci\nsetoption name MultiPV value 3\nsetoption name MultiPV value 65\nsetoption name Clear Hash\nposition startpos\ngo depth 3\ngo depth 3 searchmoves h2h3 a2a3\nucinewgame\nposition startpos moves e2e4\ngo wtime 1000 btime 1000 depth 2\nquit\n"
+[ "$(grep -c '^info depth 3 multipv [123] score ' out.txt)" -eq 5 ] || fail "MultiPV 3: three lines of depth 3, then two of the two searchmoves"
+[ "$(grep -c '^info string' out.txt)" -eq 1 ] || fail "one info string, for MultiPV 65"
+expect_match out.txt '^info string setoption refused: MultiPV takes a number from 1 to 64, not "65"$' "MultiPV 65 refused"
+grep '^bestmove' out.txt >answers.txt
+sed -n 2p answers.txt | grep -qE '^bestmove (h2h3|a2a3)( |$)' || fail "searchmoves: answer $(sed -n 2p answers.txt)"
+[ "$(grep -c '^info depth 2 score ' out.txt)" -eq 1 ] || fail "a game's search reports one line"
+expect_file err.txt "" "nothing on standard error with several lines"
+
 # A game of 2449 plies, longer than the 2048 the record keeps for take-backs, fits in one line and
 # is played on; a line over 12,544 characters is refused whole and the position stays.
 long="position startpos moves$(printf ' g1f3 g8f6 f3g1 f6g8%.0s' $(seq 612)) e2e4"
@@ -128,7 +142,8 @@ expect_file err.txt "" "nothing on standard error with long lines"
 python3 - <<'PY' >noise.txt
 import random
 random.seed(11)
-words = ["uci", "isready", "setoption", "name", "value", "OwnBook", "Ponder", "true", "ucinewgame",
+words = ["uci", "isready", "setoption", "name", "value", "OwnBook", "Ponder", "true", "ucinewgame", "MultiPV",
+         "Clear Hash", "UCI_AnalyseMode",
          "position", "startpos", "fen", "moves", "e2e4", "e7e5", "e1g1", "a7a8q", "0000", "Nf3", "wtime", "btime",
          "winc", "binc", "movestogo", "nodes", "movetime", "mate", "infinite", "ponder", "searchmoves", "stop",
          "ponderhit", "debug", "register", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "b", "KQkq", "-",

@@ -45,7 +45,7 @@ const OptionsCase optionsCases[] = {
     {{"--book=b.pgn"}, OptionsRun, 0, -1, "", "b.pgn", 0, ""},
     {{"--hash", "256"}, OptionsRun, 0, -1, "", nullptr, 256, ""},
     {{"--hash=1"}, OptionsRun, 0, -1, "", nullptr, 1, ""},
-    {{"--hash", KESTROVE_TEST_HASH_MAX}, OptionsRun, 0, -1, "", nullptr, HashMegabytesLimit, ""},
+    {{"--hash", KESTROVE_TEST_HASH_MAX}, OptionsRun, 0, -1, "", nullptr, static_cast<int>(LargestHashMegabytes), ""},
     // --help and --version end the reading, even before a mistake.
     {{"-h", "-foo"}, OptionsHelp, 0, -1, "", nullptr, 0, ""},
     {{"-sd", "3", "--help"}, OptionsHelp, 1, 3, "", nullptr, 0, ""},

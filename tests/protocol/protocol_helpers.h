@@ -31,7 +31,18 @@ inline constexpr const char* UciHandshake =
     "option name Ponder type check default false\n"
     "option name OwnBook type check default true\n"
     "option name Threads type spin default 1 min 1 max 256\n"
+    "option name MultiPV type spin default 1 min 1 max 64\n"
+    "option name Clear Hash type button\n"
+    "option name UCI_AnalyseMode type check default false\n"
     "uciok\n";
+
+// The second dialect's answer to "protover 2": its options, then the feature line.
+inline constexpr const char* Protocol2Features =
+    "feature option=\"OwnBook -check 1\"\n"
+    "feature option=\"MultiPV -spin 1 1 64\"\n"
+    "feature option=\"Clear Hash -button\"\n"
+    "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 "
+    "smp=1 memory=1 exclude=1 variants=\"normal\" myname=\"" KESTROVE_NAME "\" done=1\n";
 
 // Runs f with input in a pipe that stands for standard input, closed after the input, so that f
 // reads it as a front end would have sent it all at once; whatever f leaves unread is read past.

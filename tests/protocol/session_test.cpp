@@ -143,7 +143,7 @@ TEST_F(SessionTest, TheFirstLineThatTellsChooses) {
 
     // Protocol 2 once chosen stays: "uci" is an unknown command there.
     const std::string out = session("xboard\nprotover 2\nuci\nisready\nquit\n");
-    EXPECT_EQ(out.rfind("feature ping=1", 0), 0u) << out;
+    EXPECT_EQ(out.rfind(protocoltest::Protocol2Features, 0), 0u) << out;
     EXPECT_NE(out.find("Error (unknown command): uci\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Error (unknown command): isready\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("uciok"), std::string::npos) << out;

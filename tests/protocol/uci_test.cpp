@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "game/settings.h"
 #include "game/think.h"
 #include "protocol/version.h"
+#include "protocol/optiontable.h"
 #include "search/deepening.h"
 #include "search/hashtable.h"
 #include "search/search.h"
@@ -202,53 +205,93 @@ TEST_F(UciTest, QuitEndsTheSessionAndNothingAfterItIsRead) {
     EXPECT_EQ(nextLine, 3u);
 }
 
+// Each option read through the same checks: a value it cannot take is refused in one info string
+// and the option keeps the value it had.
 TEST_F(UciTest, Options) {
     struct Case {
         const char* line;
         const char* out;
         std::uint64_t entries;  // per table afterwards
+        int* setting;           // a setting the line changes or keeps, and its value afterwards
+        int after;
     };
     const std::uint64_t Default = HashEntries;
+    int& lines = optionSettings.multiPv;
+    int& threads = settings.searchThreads;
     const Case cases[] = {
-        {"setoption name Hash value 128", "", Default},
-        {"setoption name hash value 256", "", 2 * Default},
-        {"setoption   name   HASH   value   256  ", "", 2 * Default},
+        {"setoption name Hash value 128", "", Default, nullptr, 0},
+        {"setoption name hash value 256", "", 2 * Default, nullptr, 0},
+        {"setoption   name   HASH   value   256  ", "", 2 * Default, nullptr, 0},
         // The largest power of two of entries that fits, from 1 MiB up; what differs is said.
         {"setoption name Hash value 300", "info string Hash 300 asked: two tables of 16777216 entries, 256 MB, in use\n",
-         2 * Default},
-        {"setoption name Hash value 16", "", Default / 8},
-        {"setoption name Hash value 1", "", Default / 128},
+         2 * Default, nullptr, 0},
+        {"setoption name Hash value 16", "", Default / 8, nullptr, 0},
+        {"setoption name Hash value 1", "", Default / 128, nullptr, 0},
         {"setoption name Hash value 3", "info string Hash 3 asked: two tables of 131072 entries, 2 MB, in use\n",
-         Default / 64},
+         Default / 64, nullptr, 0},
         {"setoption name Hash value 127", "info string Hash 127 asked: two tables of 4194304 entries, 64 MB, in use\n",
-         Default / 2},
+         Default / 2, nullptr, 0},
         // What is out of range or no number is refused, and the tables keep their size.
 #define HASH_REFUSED(value) \
     "info string setoption refused: Hash takes a number of megabytes from 1 to " KESTROVE_TEST_HASH_MAX ", not \"" value "\"\n"
-        {"setoption name Hash value 0", HASH_REFUSED("0"), Default / 2},
-        {"setoption name Hash value -5", HASH_REFUSED("-5"), Default / 2},
-        {"setoption name Hash value " KESTROVE_TEST_HASH_BEYOND, HASH_REFUSED(KESTROVE_TEST_HASH_BEYOND), Default / 2},
-        {"setoption name Hash value 99999999999999999999", HASH_REFUSED("99999999999999999999"), Default / 2},
-        {"setoption name Hash value 64k", HASH_REFUSED("64k"), Default / 2},
-        {"setoption name Hash value lots", HASH_REFUSED("lots"), Default / 2},
-        {"setoption name Hash", HASH_REFUSED(""), Default / 2},
+        {"setoption name Hash value 0", HASH_REFUSED("0"), Default / 2, nullptr, 0},
+        {"setoption name Hash value -5", HASH_REFUSED("-5"), Default / 2, nullptr, 0},
+        {"setoption name Hash value " KESTROVE_TEST_HASH_BEYOND, HASH_REFUSED(KESTROVE_TEST_HASH_BEYOND), Default / 2, nullptr, 0},
+        {"setoption name Hash value 99999999999999999999", HASH_REFUSED("99999999999999999999"), Default / 2, nullptr, 0},
+        {"setoption name Hash value 64k", HASH_REFUSED("64k"), Default / 2, nullptr, 0},
+        {"setoption name Hash value lots", HASH_REFUSED("lots"), Default / 2, nullptr, 0},
+        {"setoption name Hash", HASH_REFUSED(""), Default / 2, nullptr, 0},
 #undef HASH_REFUSED
-        {"setoption name Hash value 128", "", Default},
-        {"setoption name Ponder value true", "", Default},
-        {"setoption name OWNBOOK value False", "", Default},
+        {"setoption name Hash value 128", "", Default, nullptr, 0},
+        {"setoption name Ponder value true", "", Default, &optionSettings.ponder, 1},
+        {"setoption name OWNBOOK value False", "", Default, &optionSettings.ownBook, 0},
         {"setoption name OwnBook value maybe", "info string setoption refused: OwnBook takes true or false, not \"maybe\"\n",
-         Default},
+         Default, &optionSettings.ownBook, 1},
         {"setoption name Own Book value true", "info string setoption refused: no option is called \"Own Book\"\n",
-         Default},
-        {"setoption name UCI_AnalyseMode value true",
-         "info string setoption refused: no option is called \"UCI_AnalyseMode\"\n", Default},
-        {"setoption Hash value 256", "info string setoption refused: \"name\" expected\n", Default},
+         Default, nullptr, 0},
+        {"setoption name UCI_AnalyseMode value true", "", Default, &optionSettings.analyseMode, 1},
+        {"setoption name MultiPV value 64", "", Default, &lines, 64},
+        {"setoption name multipv value 3", "", Default, &lines, 3},
+        {"setoption name MultiPV value 0", "info string setoption refused: MultiPV takes a number from 1 to 64, not \"0\"\n",
+         Default, &lines, 1},
+        {"setoption name MultiPV value 65",
+         "info string setoption refused: MultiPV takes a number from 1 to 64, not \"65\"\n", Default, &lines, 1},
+        {"setoption name MultiPV value 3x",
+         "info string setoption refused: MultiPV takes a number from 1 to 64, not \"3x\"\n", Default, &lines, 1},
+        {"setoption name Threads value 4", "", Default, &threads, 4},
+        {"setoption name Threads value 99999999999999999999",
+         "info string setoption refused: Threads takes a number from 1 to 256, not \"99999999999999999999\"\n", Default,
+         &threads, 1},
+        {"setoption name Clear Hash", "", Default, nullptr, 0},
+        {"setoption name clear   hash value anything", "", Default, nullptr, 0},
+        {"setoption name Clear", "info string setoption refused: no option is called \"Clear\"\n", Default, nullptr, 0},
+        {"setoption Hash value 256", "info string setoption refused: \"name\" expected\n", Default, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        settings.searchThreads = 1;
         EXPECT_EQ(session({{c.line}}), c.out);
         EXPECT_EQ(hashIndexMask + 1, c.entries);
+        if (c.setting != nullptr) {
+            EXPECT_EQ(*c.setting, c.after);
+        }
     }
+    settings.searchThreads = 1;
+}
+
+// A new session starts from the defaults of its options, except the tables' size and the
+// threads, which the command line may have set.
+TEST_F(UciTest, ASessionStartsFromTheDefaults) {
+    session({{"setoption name MultiPV value 5"}, {"setoption name OwnBook value false"},
+             {"setoption name UCI_AnalyseMode value true"}, {"setoption name Hash value 256"},
+             {"setoption name Threads value 2"}});
+    session({{"isready"}});
+    EXPECT_EQ(optionSettings.multiPv, 1);
+    EXPECT_EQ(optionSettings.ownBook, 1);
+    EXPECT_EQ(optionSettings.analyseMode, 0);
+    EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
+    EXPECT_EQ(settings.searchThreads, 2);
+    settings.searchThreads = 1;
 }
 
 // A book move needs a book, which the end-to-end tests give; here OwnBook only decides whether the
@@ -589,7 +632,7 @@ TEST_F(UciTest, EveryGoFormAnswers) {
         {"go wtime 2000 btime 2000 winc 10 binc 10", 0, 1, -1},
         {"go wtime 2000 btime 2000 movestogo 2", 0, 1, -1},
         {"go wtime 0 btime 0", 0, 1, -1},
-        {"go searchmoves e2e4 depth 2", 2, 1, -1},
+        {"go searchmoves g1f3 depth 2", 2, 1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.go);
@@ -615,8 +658,10 @@ TEST_F(UciTest, EveryGoFormAnswers) {
                 EXPECT_LE(nodes, c.mostNodes);
             }
         }
-        const bool refusedSearchmoves = firstLine(lines, "info string searchmoves is not supported") >= 0;
-        EXPECT_EQ(refusedSearchmoves, std::string(c.go).find("searchmoves") != std::string::npos);
+        EXPECT_EQ(firstLine(lines, "info string"), -1);
+        if (std::string(c.go).find("searchmoves") != std::string::npos) {
+            EXPECT_EQ(move, "g1f3");
+        }
     }
 }
 
@@ -829,6 +874,223 @@ TEST_F(UciTest, NewGameRepeatsTheSearch) {
     ASSERT_EQ(nodes.size(), 3u);
     EXPECT_EQ(nodes[0], nodes[1]);
     // Without a new game the tables remember the last search.
+    EXPECT_LT(nodes[2], nodes[1]);
+}
+
+// The info lines of iterations: depth, rank (0 when the line names none), score and first move.
+struct InfoLine {
+    int depth;
+    int rank;
+    long long score;
+    std::string first;
+};
+
+std::vector<InfoLine> infoLines(const std::vector<std::string>& lines) {
+    std::vector<InfoLine> found;
+    const std::regex form(R"(info depth (\d+)( multipv (\d+))? score (cp|mate) (-?\d+) nodes \d+ nps \d+ time \d+ pv )"
+                          R"(([a-h][1-8][a-h][1-8][qrbn]?)( [a-h][1-8][a-h][1-8][qrbn]?)*)");
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (line.rfind("info depth ", 0) != 0) continue;
+        EXPECT_TRUE(std::regex_match(line, m, form)) << line;
+        if (m.empty()) continue;
+        const long long score = m[4] == "mate" ? 100000 * (std::stoll(m[5]) > 0 ? 1 : -1) : std::stoll(m[5]);
+        found.push_back({std::stoi(m[1]), m[3].matched ? std::stoi(m[3]) : 0, score, m[6]});
+    }
+    return found;
+}
+
+// With MultiPV N each iteration reports N lines, ranked 1 to N, each with a first move of its own;
+// the answer is the first move of the best line.
+TEST_F(UciTest, SeveralLinesEachIteration) {
+    struct Case {
+        const char* name;
+        const char* position;
+        int multiPv;
+        int lines;  // per iteration: never more than the moves the position has
+    };
+    const Case cases[] = {
+        {"three lines", "position startpos moves e2e4", 3, 3},
+        {"two lines", "position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 2, 2},
+        {"more lines than moves", "position fen k7/8/8/8/8/8/8/K6r w - - 0 1", 5, 2},
+        {"one move: still ranked", "position fen k7/8/8/8/8/8/1r6/K6r w - - 0 1", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> lines = linesOf(
+            session({{"setoption name MultiPV value " + std::to_string(c.multiPv)}, {c.position}, {"go depth 4"}}));
+        const std::vector<InfoLine> infos = infoLines(lines);
+        ASSERT_EQ(infos.size(), static_cast<std::size_t>(4 * c.lines));
+        for (int depth = 1; depth <= 4; ++depth) {
+            std::vector<std::string> firsts;
+            for (int k = 0; k < c.lines; ++k) {
+                const InfoLine& info = infos[static_cast<std::size_t>((depth - 1) * c.lines + k)];
+                EXPECT_EQ(info.depth, depth);
+                EXPECT_EQ(info.rank, k + 1);
+                EXPECT_EQ(std::count(firsts.begin(), firsts.end(), info.first), 0) << info.first;
+                firsts.push_back(info.first);
+            }
+        }
+        std::string move;
+        std::string ponder;
+        bestMove(lines, move, ponder);
+        EXPECT_EQ(move, infos[static_cast<std::size_t>(3 * c.lines)].first);
+    }
+}
+
+// Games search one line whatever MultiPV says (a clock, or pondering); analysis searches
+// (infinite, movetime, depth, nodes, mate) search as many as it asks for.
+TEST_F(UciTest, GamesSearchOneLineAndAnalysisTheLinesAskedFor) {
+    struct Case {
+        std::vector<ScriptLine> go;
+        int ranked;
+    };
+    const Case cases[] = {
+        {{{"go wtime 3000 btime 3000 depth 3"}}, 0},
+        {{{"go btime 100 depth 3"}}, 0},
+        {{{"go ponder depth 3"}, {"stop"}}, 0},
+        {{{"go ponder wtime 3000 btime 3000 depth 3"}, {"ponderhit"}}, 0},
+        {{{"go depth 3"}}, 1},
+        {{{"go nodes 3000"}}, 1},
+        {{{"go movetime 20 depth 3"}}, 1},
+        {{{"go mate 2"}}, 1},
+        {{{"go infinite depth 3"}, {"stop"}}, 1},
+        {{{"go infinite wtime 3000 btime 3000 depth 3"}, {"stop"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go[0].text);
+        std::vector<ScriptLine> steps{{"setoption name MultiPV value 2"}, {"position startpos moves d2d4"}};
+        steps.insert(steps.end(), c.go.begin(), c.go.end());
+        const std::vector<InfoLine> infos = infoLines(linesOf(session(steps)));
+        ASSERT_FALSE(infos.empty());
+        for (const InfoLine& info : infos) EXPECT_EQ(info.rank > 0, c.ranked == 1) << info.depth;
+    }
+}
+
+// MultiPV 1 is the search as it is without the option, node for node; MultiPV and the tables'
+// size outlive a new game and a new position.
+TEST_F(UciTest, OneLineIsTheUsualSearchAndTheOptionOutlivesANewGame) {
+    const std::string position = "position startpos moves e2e4 c7c5";
+    const auto depths = [](const std::string& out) {
+        std::vector<std::string> kept;
+        for (const std::string& line : linesOf(out)) {
+            if (line.rfind("info depth ", 0) == 0) kept.push_back(line.substr(0, line.find(" nps ")) + line.substr(line.find(" pv ")));
+        }
+        return kept;
+    };
+    const std::vector<std::string> plain = depths(session({{position}, {"go depth 6"}}));
+    ASSERT_EQ(plain.size(), 6u);
+    EXPECT_EQ(depths(session({{"setoption name MultiPV value 3"}, {position}, {"go depth 2"}, {"setoption name MultiPV value 1"},
+                             {"ucinewgame"}, {position}, {"go depth 6"}}))
+                  .back(),
+              plain.back());
+    const std::vector<InfoLine> kept = infoLines(linesOf(session({{"setoption name MultiPV value 2"},
+                                                                  {"setoption name Hash value 256"},
+                                                                  {"ucinewgame"},
+                                                                  {"position startpos"},
+                                                                  {"position startpos moves e2e4"},
+                                                                  {"go depth 2"}})));
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept.back().rank, 2);
+    EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
+}
+
+// "searchmoves" searches only the legal moves it lists; words that name no legal move are left out
+// and said so; a list that leaves no legal move searches nothing and answers "bestmove 0000", after
+// "stop" when the search waits for it.
+TEST_F(UciTest, SearchmovesSearchesOnlyTheListedMoves) {
+    struct Case {
+        std::vector<ScriptLine> go;
+        std::vector<std::string> allowed;  // the moves every line may start with; empty: none searched
+        std::string info;                  // the info string, "" for none
+    };
+    const Case cases[] = {
+        {{{"go depth 3 searchmoves b1a3"}}, {"b1a3"}, ""},
+        {{{"go searchmoves h2h3 b1a3 h2h3 depth 3"}}, {"b1a3", "h2h3"}, ""},
+        {{{"go searchmoves b1a3 e7e5 e2e5 depth 2"}}, {"b1a3"},
+         "info string searchmoves: left out what names no legal move here: e7e5 e2e5"},
+        {{{"go searchmoves e7e5 depth 2"}}, {},
+         "info string searchmoves: left out what names no legal move here: e7e5"},
+        {{{"go infinite searchmoves e7e5"}, {"isready"}, {"stop"}}, {},
+         "info string searchmoves: left out what names no legal move here: e7e5"},
+        {{{"go nodes 5000 searchmoves a2a3"}}, {"a2a3"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go[0].text);
+        std::vector<ScriptLine> steps{{"setoption name MultiPV value 3"}, {"position startpos"}};
+        steps.insert(steps.end(), c.go.begin(), c.go.end());
+        const std::vector<std::string> lines = linesOf(session(steps));
+        std::string move;
+        std::string ponder;
+        bestMove(lines, move, ponder);
+        const std::vector<InfoLine> infos = infoLines(lines);
+        if (c.allowed.empty()) {
+            EXPECT_TRUE(infos.empty());
+            EXPECT_EQ(move, "0000");
+            EXPECT_GE(firstLine(lines, "info string searchmoves leaves no legal move to search"), 0);
+            EXPECT_EQ(countLines(lines, "info depth"), 0);
+        } else {
+            ASSERT_FALSE(infos.empty());
+            for (const InfoLine& info : infos) EXPECT_EQ(std::count(c.allowed.begin(), c.allowed.end(), info.first), 1);
+            EXPECT_EQ(std::count(c.allowed.begin(), c.allowed.end(), move), 1) << move;
+            EXPECT_LE(infos.back().rank, static_cast<int>(c.allowed.size()));
+        }
+        if (c.info.empty()) {
+            EXPECT_EQ(firstLine(lines, "info string searchmoves:"), -1);
+        } else {
+            EXPECT_EQ(firstLine(lines, c.info), firstLine(lines, "info string searchmoves:"));
+            EXPECT_GE(firstLine(lines, c.info), 0);
+        }
+        // The answer to a search that waits comes only after "stop".
+        if (c.go.size() > 1) {
+            EXPECT_LT(firstLine(lines, "readyok"), firstLine(lines, "bestmove"));
+        }
+    }
+}
+
+// The book answers a game's search; with UCI_AnalyseMode on, and for every "go infinite", the
+// position is searched instead.
+TEST_F(UciTest, AnalysisSearchesInsteadOfAskingTheBook) {
+    {
+        std::ofstream book("kesbook.pgn", std::ios::binary);
+        book << "[White \"Kestrove\"]\n1.e4 e5 2.Nf3 *\n";
+    }
+    struct Case {
+        const char* option;  // a setoption line first, or ""
+        std::vector<ScriptLine> go;
+        int fromBook;
+    };
+    const Case cases[] = {
+        {"", {{"go depth 2"}}, 1},
+        {"", {{"go movetime 20"}}, 1},
+        {"setoption name UCI_AnalyseMode value true", {{"go movetime 20"}}, 0},
+        {"setoption name UCI_AnalyseMode value true", {{"go wtime 1000 btime 1000"}}, 0},
+        {"setoption name UCI_AnalyseMode value false", {{"go depth 2"}}, 1},
+        {"", {{"go infinite depth 2"}, {"stop"}}, 0},
+        {"setoption name OwnBook value false", {{"go depth 2"}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " / " + c.go[0].text);
+        std::vector<ScriptLine> steps{{c.option}, {"ucinewgame"}, {"position startpos"}};
+        steps.insert(steps.end(), c.go.begin(), c.go.end());
+        const std::vector<std::string> lines = linesOf(session(steps));
+        EXPECT_EQ(firstLine(lines, "info string book move e2e4") >= 0, c.fromBook == 1);
+        EXPECT_EQ(countLines(lines, "info depth ") > 0, c.fromBook == 0);
+    }
+}
+
+// Clear Hash forgets what the tables and the ordering memory learnt, as a new game does: the same
+// search repeats node for node.
+TEST_F(UciTest, ClearHashRepeatsTheSearch) {
+    const std::string position = "position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    const std::vector<std::string> lines = linesOf(session({{position}, {"go depth 6"}, {"setoption name Clear Hash"},
+                                                             {position}, {"go depth 6"}, {position}, {"go depth 6"}}));
+    std::vector<long long> nodes;
+    for (const std::string& line : lines) {
+        if (line.rfind("info depth 6 ", 0) == 0) nodes.push_back(field(line, "nodes"));
+    }
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0], nodes[1]);
     EXPECT_LT(nodes[2], nodes[1]);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,8 +19,10 @@
 #include "game/book.h"
 #include "platform/platform.h"
 #include "protocol/version.h"
+#include "protocol/optiontable.h"
 #include "protocol/xboard.h"
 #include "protocol/xboard2_session.h"
+#include "search/hashtable.h"
 #include "search/score.h"
 #include "tests/protocol/protocol_helpers.h"
 #include "tests/support.h"
@@ -28,9 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const Features =
-    "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 "
-    "smp=1 variants=\"normal\" myname=\"" KESTROVE_NAME "\" done=1\n";
+const char* const Features = protocoltest::Protocol2Features;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -137,9 +138,8 @@ TEST_F(Protocol2Test, RepliesToSingleLines) {
         {"rating 2100 1900", ""},
         {"ics -", ""},
         {"cores 1", ""},
-        {"memory 64", ""},
+        {"memory 128", ""},
         {"egtpath syzygy /tmp", ""},
-        {"option Foo=1", ""},
         {"otim 500", ""},
         {"result 1-0 {White mates}", ""},
         {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n"},
@@ -629,6 +629,217 @@ TEST_F(Protocol2Test, UnplayableSetUp) {
               "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K2r b - - 0 1\n");
     EXPECT_EQ(run("Kf7"), "Illegal move: Kf7\n");
     EXPECT_EQ(session("go\nping 1\nquit\n"), "pong 1\n");
+}
+
+// "option NAME=VALUE" sets the options of the feature lines, "memory" the tables' size (Hash) and
+// "cores" the threads (Threads), through the same checks as UCI's; a value the engine cannot take
+// is told to the user, and the option keeps its value.
+TEST_F(Protocol2Test, OptionsMemoryAndCores) {
+    struct Case {
+        const char* line;
+        const char* out;
+        int* setting;  // a setting the line changes or keeps, and its value afterwards
+        int after;
+    };
+    int& lines = optionSettings.multiPv;
+    const Case cases[] = {
+        {"option MultiPV=3", "", &lines, 3},
+        {"option multipv = 2 ", "", &lines, 2},
+        {"option MultiPV=0", "tellusererror MultiPV takes a number from 1 to 64, not \"0\"\n", &lines, 2},
+        {"option MultiPV=many", "tellusererror MultiPV takes a number from 1 to 64, not \"many\"\n", &lines, 2},
+        {"option MultiPV", "tellusererror MultiPV takes a number from 1 to 64, not \"\"\n", &lines, 2},
+        {"option OwnBook=0", "", &optionSettings.ownBook, 0},
+        {"option OwnBook=2", "tellusererror OwnBook takes 1 or 0, not \"2\"\n", &optionSettings.ownBook, 0},
+        {"option OwnBook=1", "", &optionSettings.ownBook, 1},
+        {"option Clear Hash", "", nullptr, 0},
+        {"option Hash=64", "tellusererror no option is called \"Hash\"\n", nullptr, 0},
+        {"option Foo=1", "tellusererror no option is called \"Foo\"\n", nullptr, 0},
+        {"option", "tellusererror no option is called \"\"\n", nullptr, 0},
+        {"cores 4", "", &settings.searchThreads, 4},
+        {"cores 0", "tellusererror cores takes a number from 1 to 256, not \"0\"\n", &settings.searchThreads, 4},
+        {"cores 300", "tellusererror cores takes a number from 1 to 256, not \"300\"\n", &settings.searchThreads, 4},
+        {"cores 1", "", &settings.searchThreads, 1},
+        {"memory 0", "tellusererror memory takes a number of megabytes from 1 to 1048576, not \"0\"\n", nullptr, 0},
+        {"memory lots", "tellusererror memory takes a number of megabytes from 1 to 1048576, not \"lots\"\n", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), c.out);
+        if (c.setting != nullptr) {
+            EXPECT_EQ(*c.setting, c.after);
+        }
+    }
+    EXPECT_EQ(run("memory 256"), "");
+    EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
+    EXPECT_EQ(run("memory 100000000"), "tellusererror memory takes a number of megabytes from 1 to 1048576, not \"100000000\"\n");
+    EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
+    // Options outlive a new game; the feature lines of a new session show the defaults.
+    run("option MultiPV=4");
+    run("new");
+    EXPECT_EQ(optionSettings.multiPv, 4);
+    EXPECT_EQ(support::captured([] { enterProtocol2(); }).out, Features);
+    EXPECT_EQ(optionSettings.multiPv, 1);
+    setHashSize(DefaultHashMegabytes);
+}
+
+// "exclude" and "include" take root moves out of the analysis and bring them back; a move that is
+// no legal move there is an error, and so is taking out the last move. A new position (a move, a
+// take-back, a set-up, a new game) brings every move back.
+TEST_F(Protocol2Test, ExcludeAndInclude) {
+    struct Case {
+        const char* line;
+        const char* out;
+        int excluded;  // afterwards
+    };
+    const Case cases[] = {
+        {"exclude e2e4", "", 1},
+        {"exclude e2e4", "", 1},
+        {"exclude Nf3", "", 2},
+        {"include e2e4", "", 1},
+        {"include e2e4", "", 1},
+        {"exclude e2e5", "Error (no such move here): exclude e2e5\n", 1},
+        {"include", "Error (no such move here): include\n", 1},
+        {"exclude all", "Error (every move excluded): exclude all\n", 20},
+        {"include d2d4", "", 19},
+        {"include all", "", 0},
+        {"exclude all", "Error (every move excluded): exclude all\n", 20},
+        {"include all", "", 0},
+        // A new position brings every move back.
+        {"exclude d2d4", "", 1},
+        {"e2e4", "", 0},
+        {"exclude e7e5", "", 1},
+        {"undo", "", 0},
+        {"exclude e2e4", "", 1},
+        {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", 0},
+        {"exclude g1f3", "", 1},
+        {"new", "", 0},
+        {"exclude g1f3", "", 1},
+        {"exit", "", 1},
+        {"force", "", 1},
+    };
+    run("force");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), c.out);
+        EXPECT_EQ(xboard2.excludedCount, c.excluded);
+    }
+    // A position with no legal move has nothing to exclude.
+    run("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(run("exclude all"), "");
+    EXPECT_EQ(run("exclude h8g8"), "Error (no such move here): exclude h8g8\n");
+}
+
+// The thinking lines of out by depth, in the order they came.
+std::vector<std::vector<Thinking>> linesByDepth(const std::string& out) {
+    std::vector<std::vector<Thinking>> depths;
+    for (const std::string& l : linesOf(out)) {
+        const Thinking t = thinkingOf(l);
+        if (t.depth < 1) continue;
+        if (t.depth > static_cast<int>(depths.size())) depths.resize(static_cast<std::size_t>(t.depth));
+        depths[static_cast<std::size_t>(t.depth - 1)].push_back(t);
+    }
+    return depths;
+}
+
+// Analysis shows MultiPV lines at each depth, the best first, each with a first move of its own,
+// of the moves "exclude" leaves it; with none left it searches nothing. (Each line is the best of
+// a search of the moves the lines before it leave, so a later line may score more than an earlier
+// one when that search sees deeper into its move.)
+TEST_F(Protocol2Test, AnalysisShowsSeveralLinesOfTheMovesLeft) {
+    struct Case {
+        const char* name;
+        const char* input;
+        int lines;                         // per depth
+        std::vector<std::string> allowed;  // first moves the lines may have; empty: any but excluded
+        std::string excluded;
+    };
+    const Case cases[] = {
+        {"three lines", "option MultiPV=3\nanalyze\n.\nexit\nquit\n", 3, {}, ""},
+        {"three lines, e2e4 and d2d4 left out", "option MultiPV=3\nexclude e2e4\nexclude d2d4\nanalyze\nexit\nquit\n", 3,
+         {}, "e2e4 d2d4"},
+        {"all but two left out", "option MultiPV=3\nexclude all\ninclude g1f3\ninclude b1c3\nanalyze\nexit\nquit\n", 2,
+         {"g1f3", "b1c3"}, ""},
+        {"one line of one move", "exclude all\ninclude a2a3\nanalyze\nexit\nquit\n", 1, {"a2a3"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("new");
+        run("force");
+        const std::string out = session(c.input);
+        const std::vector<std::vector<Thinking>> depths = linesByDepth(out);
+        ASSERT_GE(depths.size(), 3u) << out;
+        for (std::size_t d = 0; d < depths.size(); ++d) {
+            const std::vector<Thinking>& depth = depths[d];
+            // The depth that "exit" interrupts may show only the lines it finished.
+            if (d + 1 == depths.size()) {
+                ASSERT_GE(depth.size(), 1u) << out;
+                ASSERT_LE(depth.size(), static_cast<std::size_t>(c.lines)) << out;
+            } else {
+                ASSERT_EQ(depth.size(), static_cast<std::size_t>(c.lines)) << out;
+            }
+            std::vector<std::string> firsts;
+            for (std::size_t k = 0; k < depth.size(); ++k) {
+                const std::string first = depth[k].line.substr(0, 4);
+                EXPECT_EQ(std::count(firsts.begin(), firsts.end(), first), 0) << out;
+                firsts.push_back(first);
+                if (!c.allowed.empty()) {
+                    EXPECT_EQ(std::count(c.allowed.begin(), c.allowed.end(), first), 1) << out;
+                }
+                if (!c.excluded.empty()) {
+                    EXPECT_EQ(c.excluded.find(first), std::string::npos) << out;
+                }
+            }
+        }
+    }
+    // Nothing left to analyse: the error, and no search until a move comes back.
+    run("new");
+    run("force");
+    const std::string none = session("exclude all\nanalyze\n.\nexit\nquit\n");
+    EXPECT_EQ(none, "Error (every move excluded): exclude all\nstat01: 0 0 0 0 0\n");
+}
+
+// A change of the lines or of the moves during an analysis starts it again with them.
+TEST_F(Protocol2Test, AChangeDuringAnalysisStartsItAgain) {
+    const std::string out = session("analyze\noption MultiPV=2\nexclude e2e4\nexit\nquit\n");
+    // Three searches from depth 1: one line, two lines, two lines without e2e4.
+    std::vector<std::vector<Thinking>> searches;
+    int last = 0;
+    for (const std::string& l : linesOf(out)) {
+        const Thinking t = thinkingOf(l);
+        if (t.depth < 1) continue;
+        if (t.depth == 1 && last != 1) searches.emplace_back();
+        last = t.depth;
+        searches.back().push_back(t);
+    }
+    ASSERT_EQ(searches.size(), 3u) << out;
+    EXPECT_EQ(searches[0][1].depth, 2) << out;
+    EXPECT_EQ(searches[1][1].depth, 1) << out;
+    EXPECT_EQ(searches[2][1].depth, 1) << out;
+    for (const Thinking& t : searches[2]) EXPECT_NE(t.line.substr(0, 4), "e2e4") << out;
+}
+
+// The engine's own moves and its pondering search one line, whatever MultiPV says, and every root
+// move: exclusion is for analysis.
+TEST_F(Protocol2Test, GamesSearchOneLineOfEveryMove) {
+    run("option MultiPV=3");
+    run("exclude all");
+    const std::string out = session("post\nsd 4\ngo\nquit\n");
+    const std::vector<std::vector<Thinking>> depths = linesByDepth(out);
+    ASSERT_EQ(depths.size(), 4u) << out;
+    for (const std::vector<Thinking>& depth : depths) EXPECT_EQ(depth.size(), 1u) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\nmove [a-h][1-8][a-h][1-8]\n"))) << out;
+}
+
+// With OwnBook off the engine searches where its book has a move, and ponders there.
+TEST_F(Protocol2Test, OwnBookOffSearchesInTheBook) {
+    writeBook("[White \"Kestrove\"]\n1.e4 e5 2.Nf3 Nc6 *\n");
+    run("new");
+    const std::string fromBook = session("post\nsd 3\ngo\nquit\n");
+    EXPECT_TRUE(linesByDepth(fromBook).empty()) << fromBook;
+    EXPECT_NE(fromBook.find("move e2e4\n"), std::string::npos) << fromBook;
+    run("new");
+    const std::string searched = session("option OwnBook=0\npost\nsd 3\ngo\nquit\n");
+    EXPECT_EQ(linesByDepth(searched).size(), 3u) << searched;
 }
 
 }  // namespace

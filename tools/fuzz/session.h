@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "board/tables.h"
@@ -27,6 +29,7 @@
 #include "game/settings.h"
 #include "platform/platform.h"
 #include "protocol/options.h"
+#include "protocol/optiontable.h"
 #include "protocol/session.h"
 #include "protocol/startup.h"
 #include "protocol/uci.h"
@@ -47,6 +50,8 @@ enum Dialect : int { Xboard, Uci };
 
 inline Dialect sessionDialect = Xboard;
 inline std::string pendingText;
+// UCI said that the list of searchmoves leaves no legal move: the answer is "bestmove 0000".
+inline bool nothingToSearch = false;
 
 inline bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -138,9 +143,39 @@ inline bool classicLine(const std::string& line) {
     return thinkingLine(line);
 }
 
+// The second dialect's feature lines: the options, each with its value in its range, and the one
+// line of the other features, which ends the front end's wait.
+inline bool featureLine(const std::string& line) {
+    static const std::regex option(R"re(feature option="([A-Za-z_][A-Za-z_ ]*) -(spin (-?\d+) (-?\d+) (-?\d+)|check [01]|button)")re");
+    std::smatch m;
+    if (std::regex_match(line, m, option)) {
+        const EngineOption* known = findOption(m[1].str().c_str(), InProtocol2);
+        if (known == nullptr || std::strcmp(known->name, m[1].str().c_str()) != 0) return false;
+        if (!m[3].matched) return true;
+        const long long value = std::stoll(m[3]);
+        return std::stoll(m[4]) == known->min && std::stoll(m[5]) == known->max && value >= known->min &&
+               value <= known->max;
+    }
+    return startsWith(line, "feature ping=1 ") && line.size() > 7 && line.substr(line.size() - 7) == " done=1";
+}
+
+// An analysis leaves out the moves "exclude" took out: no line of it starts with one.
+inline bool analysedMoveLeftIn(const std::string& line) {
+    if (live.kind != AnalysisSearch) return true;
+    std::istringstream words(line);
+    std::string first;
+    for (int field = 0; field < 5; ++field) words >> first;  // past depth, score, time and nodes
+    for (int i = 0; i < xboard2.excludedCount; ++i) {
+        char text[6];
+        if (first == moveText(xboard2.excluded[i], text)) return false;
+    }
+    return true;
+}
+
 // What the second xboard dialect prints.
 inline bool protocol2Line(const std::string& line) {
-    if (startsWith(line, "feature ") || startsWith(line, "pong ") || startsWith(line, "Illegal move") ||
+    if (startsWith(line, "feature ")) return featureLine(line);
+    if (startsWith(line, "pong ") || startsWith(line, "Illegal move") ||
         startsWith(line, "Error (") || startsWith(line, "stat01: ") || startsWith(line, "tellusererror ") ||
         startsWith(line, "telluser ") || startsWith(line, "# ") || line.empty() || line[0] == ' ' ||
         line[0] == '\t' || startsWith(line, "kibitz W: ") || resultLine(line)) {
@@ -159,21 +194,52 @@ inline bool protocol2Line(const std::string& line) {
         }
         return false;
     }
-    return thinkingLine(line);
+    return thinkingLine(line) && analysedMoveLeftIn(line);
+}
+
+// UCI's option lines: a spin with its default in its range, a check, a button, each an option of
+// the table that UCI lists.
+inline bool uciOptionLine(const std::string& line) {
+    static const std::regex form(
+        R"(option name ([A-Za-z_][A-Za-z_ ]*) type (spin default (-?\d+) min (-?\d+) max (-?\d+)|check default (true|false)|button))");
+    std::smatch m;
+    if (!std::regex_match(line, m, form)) return false;
+    const EngineOption* known = findOption(m[1].str().c_str(), InUci);
+    if (known == nullptr || std::strcmp(known->name, m[1].str().c_str()) != 0) return false;
+    if (!m[3].matched) return true;
+    return std::stoll(m[3]) == known->defaultValue && std::stoll(m[4]) == known->min && std::stoll(m[5]) == known->max;
+}
+
+// A ranked info line names a line among those MultiPV asks for, right after its depth.
+inline bool rankFits(const std::string& line) {
+    const std::size_t at = line.find(" multipv ");
+    if (at == std::string::npos) return true;
+    static const std::regex form(R"(info depth \d+ multipv (\d+) score .*)");
+    std::smatch m;
+    if (!std::regex_match(line, m, form) || m[1].str().size() > 2) return false;
+    const int rank = std::stoi(m[1]);
+    return rank >= 1 && rank <= optionSettings.multiPv;
 }
 
 // What the UCI dialect prints.
 inline bool uciLine(const std::string& line) {
-    if (startsWith(line, "id name ") || startsWith(line, "id author ") || startsWith(line, "option name ") ||
-        line == "uciok" || line == "readyok" || startsWith(line, "info string ")) {
+    if (startsWith(line, "option name ")) return uciOptionLine(line);
+    if (line == "info string searchmoves leaves no legal move to search") {
+        nothingToSearch = true;
+        return true;
+    }
+    if (startsWith(line, "id name ") || startsWith(line, "id author ") || line == "uciok" || line == "readyok" ||
+        startsWith(line, "info string ")) {
         return true;
     }
     if (startsWith(line, "info ")) {
         const std::size_t pv = line.find(" pv ");
-        return pv == std::string::npos || lineLegal(line.substr(pv + 4), false);
+        return rankFits(line) && (pv == std::string::npos || lineLegal(line.substr(pv + 4), false));
     }
     if (startsWith(line, "bestmove ")) {
-        if (line == "bestmove 0000") return legalMove("") == 0 && moveCount[MaxPly - 1] == 0;
+        const bool nothingSearched = nothingToSearch;
+        nothingToSearch = false;
+        if (line == "bestmove 0000") return nothingSearched || (legalMove("") == 0 && moveCount[MaxPly - 1] == 0);
         const std::size_t ponder = line.find(" ponder ");
         if (ponder == std::string::npos) return lineLegal(line.substr(9), false);
         return lineLegal(line.substr(9, ponder - 9) + " " + line.substr(ponder + 8), false);
@@ -255,6 +321,7 @@ inline void run(const std::uint8_t* data, std::size_t size, const char* prefix, 
     sessionDialect = dialect;
     if (prefixLength == 0 && asksForUci(firstLineOf(data, size).c_str())) sessionDialect = Uci;
     pendingText.clear();
+    nothingToSearch = false;
     runSession(EngineOptions{});
     if (!pendingText.empty()) checkLine(pendingText);
     // Whatever the session left unread is read past, so the next session starts with nothing.
@@ -269,6 +336,9 @@ inline void run(const std::uint8_t* data, std::size_t size, const char* prefix, 
     require(settings.incrementMs >= -MaxIncrementMs && settings.incrementMs <= MaxIncrementMs, "the increment is held");
     require(settings.moveTimeMs >= 0 && settings.moveTimeMs <= MaxMoveTimeMs, "the time per move is held");
     require(settings.engineSide >= -1 && settings.engineSide <= Black, "the engine's side is a side or none");
+    require(optionSettings.multiPv >= 1 && optionSettings.multiPv <= 64, "MultiPV is in its range");
+    require(settings.searchThreads >= 1 && settings.searchThreads <= MaxSearchThreads, "the threads are in their range");
+    require(xboard2.excludedCount >= 0 && xboard2.excludedCount <= MaxMoves, "the excluded moves fit their list");
     int counts[2] = {0, 0};
     for (const int side : book.bookGameSide) {
         if (side == White || side == Black) ++counts[side];

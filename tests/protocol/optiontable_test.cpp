@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The table of engine options: which dialect lists which option, how values are read and checked,
+// what each dialect's lines say, and what a new session keeps.
+#include "protocol/optiontable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/settings.h"
+#include "tests/support.h"
+
+namespace {
+
+std::vector<std::string> notes;
+std::vector<std::string> refusals;
+
+void keepNote(const char* text) { notes.emplace_back(text); }
+void keepRefusal(const char* text) { refusals.emplace_back(text); }
+
+const OptionVoice words{keepNote, keepRefusal, 1};
+const OptionVoice digits{keepNote, keepRefusal, 0};
+
+class OptionTableTest : public testing::Test {
+protected:
+    void SetUp() override {
+        resetSessionOptions();
+        notes.clear();
+        refusals.clear();
+    }
+    void TearDown() override { resetSessionOptions(); }
+
+    support::SettingsGuard guard;
+};
+
+TEST_F(OptionTableTest, EachDialectFindsItsOwnOptions) {
+    struct Case {
+        const char* name;
+        int dialects;
+        const char* found;  // the option's own name, or null
+    };
+    const Case cases[] = {
+        {"Hash", InUci, "Hash"},
+        {"hash", InUci, "Hash"},
+        {"Hash", InProtocol2, nullptr},  // "memory" sets it there
+        {"Threads", InProtocol2, nullptr},  // "cores" sets it there
+        {"Ponder", InProtocol2, nullptr},   // "hard" and "easy" there
+        {"UCI_AnalyseMode", InProtocol2, nullptr},
+        {"MultiPV", InProtocol2, "MultiPV"},
+        {"MULTIPV", InUci, "MultiPV"},
+        {"OwnBook", InProtocol2, "OwnBook"},
+        {"clear hash", InProtocol2, "Clear Hash"},
+        {" Clear Hash ", InUci, "Clear Hash"},
+        {"ClearHash", InUci, nullptr},
+        {"Clear Hash x", InUci, nullptr},
+        {"", InAnyDialect, nullptr},
+        {"Threads", InAnyDialect, "Threads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EngineOption* option = findOption(c.name, c.dialects);
+        ASSERT_EQ(option != nullptr, c.found != nullptr);
+        if (option != nullptr) {
+            EXPECT_STREQ(option->name, c.found);
+        }
+    }
+}
+
+TEST_F(OptionTableTest, ValuesAreReadWholeAndInRange) {
+    struct Case {
+        const char* option;
+        const char* text;
+        OptionReading reading;
+        int value;  // when read
+    };
+    const Case cases[] = {
+        {"MultiPV", "3", OptionValueRead, 3},
+        {"MultiPV", " 64 ", OptionValueRead, 64},
+        {"MultiPV", "+2", OptionValueRead, 2},
+        {"MultiPV", "1", OptionValueRead, 1},
+        {"MultiPV", "0", OptionValueOutOfRange, 0},
+        {"MultiPV", "65", OptionValueOutOfRange, 0},
+        {"MultiPV", "-1", OptionValueOutOfRange, 0},
+        {"MultiPV", "99999999999999999999999", OptionValueOutOfRange, 0},
+        {"MultiPV", "3x", OptionValueUnreadable, 0},
+        {"MultiPV", "3 4", OptionValueUnreadable, 0},
+        {"MultiPV", "", OptionValueUnreadable, 0},
+        {"MultiPV", "-", OptionValueUnreadable, 0},
+        {"MultiPV", "0x10", OptionValueUnreadable, 0},
+        {"Hash", "1", OptionValueRead, 1},
+        {"Hash", "1048576", OptionValueRead, 1048576},
+        {"Hash", "1048577", OptionValueOutOfRange, 0},
+        {"Threads", "256", OptionValueRead, 256},
+        {"Threads", "257", OptionValueOutOfRange, 0},
+        {"OwnBook", "true", OptionValueRead, 1},
+        {"OwnBook", "FALSE", OptionValueRead, 0},
+        {"OwnBook", "1", OptionValueRead, 1},
+        {"OwnBook", " 0", OptionValueRead, 0},
+        {"OwnBook", "2", OptionValueUnreadable, 0},
+        {"OwnBook", "yes", OptionValueUnreadable, 0},
+        {"OwnBook", "", OptionValueUnreadable, 0},
+        {"Clear Hash", "", OptionValueRead, 0},
+        {"Clear Hash", "whatever", OptionValueRead, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " = '" + c.text + "'");
+        int value = -7;
+        EXPECT_EQ(readOptionValue(*findOption(c.option, InAnyDialect), c.text, value), c.reading);
+        EXPECT_EQ(value, c.reading == OptionValueRead ? c.value : -7);
+    }
+}
+
+// A refused value leaves the option as it was and says, in the dialect's words, what it takes.
+TEST_F(OptionTableTest, ARefusalKeepsTheValue) {
+    const EngineOption& lines = *findOption("MultiPV", InAnyDialect);
+    EXPECT_EQ(setOption(lines, "5", words, nullptr), 1);
+    EXPECT_EQ(optionSettings.multiPv, 5);
+    EXPECT_EQ(setOption(lines, "0", words, nullptr), 0);
+    EXPECT_EQ(optionSettings.multiPv, 5);
+    const EngineOption& book = *findOption("OwnBook", InAnyDialect);
+    EXPECT_EQ(setOption(book, "maybe", words, nullptr), 0);
+    EXPECT_EQ(setOption(book, "2", digits, nullptr), 0);
+    EXPECT_EQ(optionSettings.ownBook, 1);
+    EXPECT_EQ(setOption(*findOption("Threads", InAnyDialect), "0", digits, "cores"), 0);
+    EXPECT_EQ(settings.searchThreads, 1);
+    const std::vector<std::string> expected = {
+        "MultiPV takes a number from 1 to 64, not \"0\"",
+        "OwnBook takes true or false, not \"maybe\"",
+        "OwnBook takes 1 or 0, not \"2\"",
+        "cores takes a number from 1 to 256, not \"0\"",
+    };
+    EXPECT_EQ(refusals, expected);
+    EXPECT_TRUE(notes.empty());
+}
+
+// UCI lists its options with their defaults, in the order its first four always had; the second
+// dialect lists its own with the values in effect.
+TEST_F(OptionTableTest, EachDialectsLines) {
+    optionSettings.multiPv = 4;
+    optionSettings.ownBook = 0;
+    EXPECT_EQ(support::captured([] { printUciOptions(); }).out,
+              "option name Hash type spin default 128 min 1 max 1048576\n"
+              "option name Ponder type check default false\n"
+              "option name OwnBook type check default true\n"
+              "option name Threads type spin default 1 min 1 max 256\n"
+              "option name MultiPV type spin default 1 min 1 max 64\n"
+              "option name Clear Hash type button\n"
+              "option name UCI_AnalyseMode type check default false\n");
+    EXPECT_EQ(support::captured([] { printProtocol2Options(); }).out,
+              "feature option=\"OwnBook -check 0\"\n"
+              "feature option=\"MultiPV -spin 4 1 64\"\n"
+              "feature option=\"Clear Hash -button\"\n");
+}
+
+// A new session starts from the defaults, except for what the command line may have set.
+TEST_F(OptionTableTest, ANewSessionKeepsOnlyWhatTheCommandLineSets) {
+    optionSettings = OptionSettings{7, 0, 1, 1};
+    settings.searchThreads = 3;
+    resetSessionOptions();
+    EXPECT_EQ(optionSettings.multiPv, 1);
+    EXPECT_EQ(optionSettings.ownBook, 1);
+    EXPECT_EQ(optionSettings.ponder, 0);
+    EXPECT_EQ(optionSettings.analyseMode, 0);
+    EXPECT_EQ(settings.searchThreads, 3);
+}
+
+}  // namespace
