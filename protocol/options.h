@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "game/settings.h"
+
 inline constexpr const char* EngineVersion = "Kestrove 5.2.1 RV";
 inline constexpr int OptionsTextLimit = 256;     // bytes of the -sd position and of a message
 inline constexpr int HashMegabytesLimit = 1 << 20;
@@ -25,6 +27,7 @@ struct EngineOptions {
     const char* bookFile = nullptr;     // --book; null for the usual search
     int hashMegabytes = 0;              // --hash; 0 keeps the tables' built-in size
     int threads = 0;                    // --threads; 0 keeps the one search thread
+    int elo = 0;                        // --elo; 0 plays at full strength
     char error[OptionsTextLimit] = {};  // the one-line message for OptionsError
 };
 
