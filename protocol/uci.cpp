@@ -296,6 +296,10 @@ void identify() {
     say("option name Ponder type check default false\n");
     say("option name OwnBook type check default true\n");
     say("option name Threads type spin default 1 min 1 max %d\n", MaxSearchThreads);
+    // Until the options have one table: the strength options.
+    say("option name UCI_LimitStrength type check default false\n");
+    say("option name UCI_Elo type spin default %d min %d max %d\n", StrengthEloMax, StrengthEloMin, StrengthEloMax);
+    say("option name Skill Level type spin default %d min 0 max %d\n", StrengthSkillMax, StrengthSkillMax);
     say("uciok\n");
 }
 
@@ -369,6 +373,24 @@ void setOption(const char* text) {
         } else {
             say("info string setoption refused: Threads takes a number from 1 to %d, not \"%s\"\n", MaxSearchThreads,
                 value);
+        }
+    } else if (equalsIgnoringCase(name, "UCI_Elo") || equalsIgnoringCase(name, "Skill Level")) {
+        // Until the options have one table: the strength options.
+        const int elo = equalsIgnoringCase(name, "UCI_Elo");
+        const char* digits = value;
+        int number = 0;
+        if (readInteger(digits, elo ? StrengthEloMin : 0, elo ? StrengthEloMax : StrengthSkillMax, number) &&
+            *digits == '\0') {
+            (elo ? settings.elo : settings.skillLevel) = number;
+        } else {
+            say("info string setoption refused: %s takes a number from %d to %d, not \"%s\"\n", name,
+                elo ? StrengthEloMin : 0, elo ? StrengthEloMax : StrengthSkillMax, value);
+        }
+    } else if (equalsIgnoringCase(name, "UCI_LimitStrength")) {
+        if (!readCheck(value, check)) {
+            say("info string setoption refused: %s takes true or false, not \"%s\"\n", name, value);
+        } else {
+            settings.limitStrength = check;
         }
     } else if (equalsIgnoringCase(name, "Ponder") || equalsIgnoringCase(name, "OwnBook")) {
         if (!readCheck(value, check)) {
