@@ -20,12 +20,12 @@ struct StrengthAnchor {
 };
 
 constexpr StrengthAnchor Anchors[] = {
-    {StrengthEloMin, 300, 4, 350},
-    {1100, 1500, 4, 220},
-    {1400, 6000, 4, 140},
-    {1600, 20000, 3, 90},
-    {1800, 70000, 3, 50},
-    {2000, 400000, 2, 20},
+    {StrengthEloMin, 400, 4, 320},
+    {1100, 2000, 4, 200},
+    {1400, 10000, 4, 130},
+    {1600, 30000, 3, 80},
+    {1800, 110000, 3, 45},
+    {2000, 1500000, 2, 10},
     {StrengthEloMax, 3000000, 1, 0},
 };
 constexpr int AnchorCount = static_cast<int>(sizeof Anchors / sizeof Anchors[0]);
