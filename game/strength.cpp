@@ -10,8 +10,8 @@ BookDraw strengthDraw;
 namespace {
 
 // The levels measured in games against other engines' rated levels; ratings between two of them
-// take a budget on the geometric path between theirs and a margin on the straight one, and the
-// lower one's number of lines.
+// take a budget on the geometric path between theirs, and a margin and a number of lines on the
+// straight one.
 struct StrengthAnchor {
     int elo;
     double nodes;
@@ -22,10 +22,10 @@ struct StrengthAnchor {
 constexpr StrengthAnchor Anchors[] = {
     {StrengthEloMin, 400, 4, 320},
     {1100, 2000, 4, 200},
-    {1400, 10000, 4, 130},
-    {1600, 30000, 3, 80},
+    {1400, 12000, 3, 120},
+    {1600, 24000, 3, 95},
     {1800, 110000, 3, 45},
-    {2000, 1500000, 2, 10},
+    {2000, 1500000, 1, 0},
     {StrengthEloMax, 3000000, 1, 0},
 };
 constexpr int AnchorCount = static_cast<int>(sizeof Anchors / sizeof Anchors[0]);
@@ -44,7 +44,7 @@ StrengthLevel strengthForElo(int elo) {
     level.limited = 1;
     level.elo = elo;
     level.nodes = static_cast<std::uint64_t>(std::llround(low.nodes * std::pow(high.nodes / low.nodes, t)));
-    level.lines = low.lines;
+    level.lines = static_cast<int>(std::lround(low.lines + (high.lines - low.lines) * t));
     level.marginCp = static_cast<int>(std::lround(low.marginCp + (high.marginCp - low.marginCp) * t));
     return level;
 }
