@@ -22,7 +22,7 @@ struct StrengthAnchor {
 constexpr StrengthAnchor Anchors[] = {
     {StrengthEloMin, 400, 4, 320},
     {1100, 2000, 4, 200},
-    {1400, 12000, 3, 120},
+    {1400, 12000, 4, 100},
     {1600, 24000, 3, 95},
     {1800, 110000, 3, 45},
     {2000, 1500000, 1, 0},
