@@ -25,7 +25,7 @@ constexpr StrengthAnchor Anchors[] = {
     {1400, 12000, 4, 100},
     {1600, 24000, 3, 95},
     {1800, 110000, 3, 45},
-    {2000, 1500000, 1, 0},
+    {2000, 800000, 1, 0},
     {StrengthEloMax, 3000000, 1, 0},
 };
 constexpr int AnchorCount = static_cast<int>(sizeof Anchors / sizeof Anchors[0]);

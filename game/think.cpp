@@ -124,8 +124,10 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     result.pvLength = found.pvLength;
     for (int i = 0; i < found.pvLength; ++i) result.pv[i] = found.pv[i];
     result.move = found.bestMove;
+    // With one line there is nothing to choose: the search's own move stands, with what its last,
+    // unfinished iteration found, as at full strength.
     int lineCount = 0;
-    const StrengthLine* choice = level.limited ? strengthChoiceLines(lines, lineCount) : nullptr;
+    const StrengthLine* choice = level.limited && level.lines > 1 ? strengthChoiceLines(lines, lineCount) : nullptr;
     if (lineCount > 0) {
         if (lineCount > level.lines) lineCount = level.lines;
         int scores[StrengthLinesMax];
