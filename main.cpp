@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
         }
     }
     if (options.threads > 0) settings.searchThreads = options.threads;
+    if (options.elo > 0) {
+        settings.limitStrength = 1;
+        settings.elo = options.elo;
+    }
     prepareEngine();
     // A start position the engine cannot play is a bad argument like any other, refused before
     // the front end is kept waiting on an engine that would never move.

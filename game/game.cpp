@@ -5,9 +5,11 @@
 #include "board/position.h"
 #include "game/book.h"
 #include "game/gameboard.h"
+#include "game/strength.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 #include "moves/setup.h"
+#include "platform/platform.h"
 #include "search/draws.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -125,6 +127,8 @@ void refuseSetUp(const char* fen) {
 
 void startNewGame(const char* bookPath, BookTextHook unresolved) {
     game.positionPlayable = 1;
+    // Each game draws its own sequence for the choice of a limited level.
+    seedStrengthDraw(static_cast<std::uint32_t>(wallClockMs()) ^ 0x9E3779B9u);
     loadBookFrom(bookPath, unresolved);
     const int bookInUse = book.bookInUse;
     setUpGame(StartPositionFen);

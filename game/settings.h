@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the front end has told the engine about the game it plays: its side, the clock, the depth
-// limit and whether to ponder and show its thinking.
+// limit, whether to ponder and show its thinking, and the strength to play at.
 #pragma once
+
+// The playing strength's scale: ratings from StrengthEloMin up to StrengthEloMax, the engine's own
+// strength as measured against other engines' limited levels; a rating at the top plays at full
+// strength. The skill levels 0 to StrengthSkillMax map onto the same scale.
+inline constexpr int StrengthEloMin = 800;
+inline constexpr int StrengthEloMax = 2050;
+inline constexpr int StrengthSkillMax = 20;
 
 struct GameSettings {
     int engineSide = -1;  // -1 none (force mode), else the side the engine plays
@@ -13,6 +20,11 @@ struct GameSettings {
     int ponderEnabled = 0;
     int postEnabled = 1;
     int searchThreads = 1;  // threads that search at once, the main one included
+    // The strength to play at: with limitStrength set the rating elo, else the skill level; the
+    // defaults play at full strength.
+    int limitStrength = 0;
+    int elo = StrengthEloMax;
+    int skillLevel = StrengthSkillMax;
 };
 
 extern GameSettings settings;

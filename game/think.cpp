@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/gameboard.h"
 #include "game/settings.h"
+#include "game/strength.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 #include "platform/platform.h"
@@ -50,6 +51,12 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     generateMoves(gameBoard, checkersOf(gameBoard, side), side, legal, legalCount);
     const Move firstLegalMove = firstMoveLeft(request, legal, legalCount);
     if (firstLegalMove == 0) return 0;
+
+    const StrengthLevel level = request.fullStrength ? StrengthLevel{} : settingsStrength();
+    if (level.limited && request.pondering) {
+        result.move = firstLegalMove;
+        return 1;
+    }
 
     SearchState& s = mainSearch();
     s.board = gameBoard;
@@ -95,6 +102,19 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.excluded = request.excluded;
     limits.excludedCount = request.excludedCount;
     limits.threads = setSearchThreads(settings.searchThreads);
+    // A level is measured with one thread and its budget: more threads would share the budget and
+    // play at a strength of their own.
+    StrengthLines lines{};
+    if (level.limited) {
+        limits.threads = 1;
+        if (limits.nodeLimit == 0 || limits.nodeLimit > level.nodes) limits.nodeLimit = level.nodes;
+        if (limits.lines < level.lines) limits.lines = level.lines;
+        lines.forward = request.report;
+        lines.forwardContext = request.reportContext;
+        lines.forwardLines = request.lines > 1 ? request.lines : 1;
+        limits.report = recordStrengthLine;
+        limits.reportContext = &lines;
+    }
     const DeepeningResult found = iterativeDeepening(s, limits);
     const HelperCounts helpers = limits.threads > 1 ? helperCounts() : HelperCounts{};
 
@@ -104,6 +124,21 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     result.pvLength = found.pvLength;
     for (int i = 0; i < found.pvLength; ++i) result.pv[i] = found.pv[i];
     result.move = found.bestMove;
+    // With one line there is nothing to choose: the search's own move stands, with what its last,
+    // unfinished iteration found, as at full strength.
+    int lineCount = 0;
+    const StrengthLine* choice = level.limited && level.lines > 1 ? strengthChoiceLines(lines, lineCount) : nullptr;
+    if (lineCount > 0) {
+        if (lineCount > level.lines) lineCount = level.lines;
+        int scores[StrengthLinesMax];
+        for (int i = 0; i < lineCount; ++i) scores[i] = choice[i].score;
+        const StrengthLine& line = choice[chooseStrengthLine(scores, lineCount, level.marginCp, strengthDraw)];
+        result.move = line.pv[0];
+        result.score = line.score;
+        result.depth = line.depth;
+        result.pvLength = line.pvLength;
+        for (int i = 0; i < line.pvLength; ++i) result.pv[i] = line.pv[i];
+    }
     if (result.move == 0) {
         // No iteration produced a line (a depth limit below one, or a first iteration cut short):
         // the first legal move stands in.
@@ -122,6 +157,7 @@ ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook re
     request.limits = gameClockLimits(pondering);
     request.maxDepth = settings.maxDepth;
     request.useBook = 1;
+    request.pondering = pondering;
     request.stopPoll = stopPoll;
     request.stopContext = context;
     request.report = report;

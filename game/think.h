@@ -22,6 +22,8 @@ struct ThinkRequest {
     int lines;             // best lines each iteration finds and reports; 0 or 1: one
     const Move* excluded;  // root moves not to search, excludedCount of them; with any, no book move
     int excludedCount;
+    int pondering;     // a search on the opponent's time whose move is not played
+    int fullStrength;  // search at full strength whatever level the settings ask for (analysis)
 };
 
 struct ThinkResult {
@@ -40,6 +42,11 @@ struct ThinkResult {
 
 // Chooses a move for the side to move without playing it. Returns 0, with result.move 0, when the
 // side to move has no legal move, or none that the request leaves in (nothing is searched); else 1.
+// Below full strength (the settings' level, unless the request asks for full strength) the search
+// has the level's node budget and one thread, and the move is the level's choice among its best
+// lines, with the line, score and depth of that choice in the result; a pondering request then
+// searches nothing and returns the first legal move, since what it would leave in the tables would
+// make the next search stronger than the level.
 int chooseMove(const ThinkRequest& request, ThinkResult& result);
 
 // The limits the game's clock settings give: the engine's clock or a fixed time per move, or when

@@ -115,6 +115,11 @@ EngineOptions parseOptions(int argc, char** argv) {
             }
             continue;
         }
+        if (longOption("--elo", argc, argv, i, value)) {
+            if (value == nullptr) return failWith(options, "--elo needs a rating%s", "");
+            if (!readTableValue("UCI_Elo", "--elo needs a rating", value, options.elo, options)) return options;
+            continue;
+        }
         // The word testing frameworks start an engine with to read its signature and speed. The
         // node count holds for the default settings only, so nothing else may come with it.
         if (std::strcmp(arg, "bench") == 0) {
@@ -149,6 +154,8 @@ void printUsage(std::FILE* out, const char* programName) {
                  "  --book FILE        read the opening book from FILE\n"
                  "  --hash MB          memory for the transposition tables, in MiB (the default is 128)\n"
                  "  --threads N        search with N threads (1 to 256; the default is 1)\n"
+                 "  --elo N            play at the strength of a rating N (%d to %d; %d is full\n"
+                 "                     strength, the default)\n"
                  "  bench              search the bench positions, print their node count (the line\n"
                  "                     Bench: N) and the speed in nodes per second, and exit\n"
                  "  -h, --help         print this help and exit\n"
@@ -156,7 +163,7 @@ void printUsage(std::FILE* out, const char* programName) {
                  "\n"
                  "Without --book the engine reads kesbook.pgn from the working directory, else the\n"
                  "book installed with it, else it plays without a book. The manual page is %s(6).\n",
-                 programName, programName, programName);
+                 programName, programName, StrengthEloMin, StrengthEloMax, StrengthEloMax, programName);
 }
 
 EngineOptions readEngineOptions(int argc, char** argv) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "game/settings.h"
 #include "protocol/version.h"
 #include "search/hashtable.h"
 
@@ -26,6 +27,7 @@ struct EngineOptions {
     const char* bookFile = nullptr;     // --book; null for the usual search
     int hashMegabytes = 0;              // --hash; 0 keeps the tables' built-in size
     int threads = 0;                    // --threads; 0 keeps the one search thread
+    int elo = 0;                        // --elo; 0 plays at full strength
     char error[OptionsTextLimit] = {};  // the one-line message for OptionsError
 };
 

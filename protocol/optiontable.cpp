@@ -57,6 +57,12 @@ const EngineOption optionTable[] = {
     {"MultiPV", SpinOption, InAnyDialect, 1, 1, MaxLines, "a number", &optionSettings.multiPv, nullptr, 0},
     {"Clear Hash", ButtonOption, InAnyDialect, 0, 0, 0, nullptr, nullptr, applyClearHash, 0},
     {"UCI_AnalyseMode", CheckOption, InUci, 0, 0, 1, nullptr, &optionSettings.analyseMode, nullptr, 0},
+    // The playing strength: a rating while the limit is on, else the skill level.
+    {"UCI_LimitStrength", CheckOption, InAnyDialect, 0, 0, 1, nullptr, &settings.limitStrength, nullptr, 1},
+    {"UCI_Elo", SpinOption, InAnyDialect, StrengthEloMax, StrengthEloMin, StrengthEloMax, "a rating",
+     &settings.elo, nullptr, 1},
+    {"Skill Level", SpinOption, InAnyDialect, StrengthSkillMax, 0, StrengthSkillMax, "a number",
+     &settings.skillLevel, nullptr, 0},
 };
 
 int isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }

@@ -507,6 +507,8 @@ int goSearch(const char* text) {
     request.lines = plan.playsGame ? 1 : optionSettings.multiPv;
     request.excluded = plan.excluded;
     request.excludedCount = plan.excludedCount;
+    // An analysis is at full strength whatever level the games are played at.
+    request.fullStrength = optionSettings.analyseMode || plan.infinite;
 
     current = SearchControl{};
     current.pondering = plan.ponder;

@@ -134,13 +134,14 @@ void ponderOnce() {
 }
 
 // A search of the position as it stands, for analysis and hints: no depth limit, no book, and
-// the clock as when pondering.
+// the clock as when pondering, and full strength whatever level the games are played at.
 ThinkRequest openEndedRequest(StopPoll stopPoll) {
     ThinkRequest request{};
     request.limits = gameClockLimits(1);
     request.maxDepth = DeepestIteration;
     request.stopPoll = stopPoll;
     request.stopWhenMated = 1;
+    request.fullStrength = 1;
     return request;
 }
 

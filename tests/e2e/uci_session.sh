@@ -16,6 +16,9 @@ option name Threads type spin default 1 min 1 max 256
 option name MultiPV type spin default 1 min 1 max 64
 option name Clear Hash type button
 option name UCI_AnalyseMode type check default false
+option name UCI_LimitStrength type check default false
+option name UCI_Elo type spin default 2050 min 800 max 2050
+option name Skill Level type spin default 20 min 0 max 20
 uciok\n'
 
 # The first line chooses the dialect, with blanks or a carriage return around "uci".

@@ -106,6 +106,42 @@ TEST(OptionsTest, ReadsEachForm) {
     }
 }
 
+// --elo takes a rating of the strength scale; anything else stops the program.
+TEST(OptionsTest, EloTakesARatingOfTheScale) {
+    struct Case {
+        std::vector<std::string> args;
+        int elo;            // the rating read; 0 for none
+        const char* error;  // a fragment of the message; "" unless an error
+    };
+    const std::string low = std::to_string(StrengthEloMin);
+    const std::string high = std::to_string(StrengthEloMax);
+    const Case cases[] = {
+        {{}, 0, ""},
+        {{"--elo", "1500"}, 1500, ""},
+        {{"--elo=" + low}, StrengthEloMin, ""},
+        {{"--elo", high, "--threads", "2"}, StrengthEloMax, ""},
+        {{"--elo", std::to_string(StrengthEloMin - 1)}, 0, "--elo needs a rating from"},
+        {{"--elo", std::to_string(StrengthEloMax + 1)}, 0, "not '"},
+        {{"--elo", "0"}, 0, "not '0'"},
+        {{"--elo", "-1500"}, 0, "not '-1500'"},
+        {{"--elo", "15OO"}, 0, "not '15OO'"},
+        {{"--elo"}, 0, "--elo needs a rating"},
+        {{"--elo="}, 0, "not ''"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> storage;
+        const EngineOptions options = parse(c.args, storage);
+        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.back());
+        EXPECT_EQ(options.elo, c.elo);
+        if (c.error[0] != '\0') {
+            EXPECT_EQ(options.action, OptionsError);
+            EXPECT_NE(std::string(options.error).find(c.error), std::string::npos) << options.error;
+        } else {
+            EXPECT_EQ(options.action, OptionsRun) << options.error;
+        }
+    }
+}
+
 TEST(OptionsTest, ProgramNameDropsTheFolder) {
     EXPECT_STREQ(programNameOf("/usr/games/kestrove2"), "kestrove2");
     EXPECT_STREQ(programNameOf("C:\\Chess\\kestrove.exe"), "kestrove.exe");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/settings.h"
+#include "protocol_helpers.h"
 #include "tests/support.h"
 
 namespace {
@@ -139,25 +140,41 @@ TEST_F(OptionTableTest, ARefusalKeepsTheValue) {
 TEST_F(OptionTableTest, EachDialectsLines) {
     optionSettings.multiPv = 4;
     optionSettings.ownBook = 0;
+    settings.limitStrength = 1;
+    settings.elo = 1500;
+    settings.skillLevel = 7;
+    // UCI gives the defaults, protocol 2 the values in effect.
     EXPECT_EQ(support::captured([] { printUciOptions(); }).out,
-              "option name Hash type spin default 128 min 1 max 1048576\n"
+              "option name Hash type spin default 128 min 1 max " KESTROVE_TEST_HASH_MAX "\n"
               "option name Ponder type check default false\n"
               "option name OwnBook type check default true\n"
               "option name Threads type spin default 1 min 1 max 256\n"
               "option name MultiPV type spin default 1 min 1 max 64\n"
               "option name Clear Hash type button\n"
-              "option name UCI_AnalyseMode type check default false\n");
+              "option name UCI_AnalyseMode type check default false\n"
+              "option name UCI_LimitStrength type check default false\n"
+              "option name UCI_Elo type spin default 2050 min 800 max 2050\n"
+              "option name Skill Level type spin default 20 min 0 max 20\n");
     EXPECT_EQ(support::captured([] { printProtocol2Options(); }).out,
               "feature option=\"OwnBook -check 0\"\n"
               "feature option=\"MultiPV -spin 4 1 64\"\n"
-              "feature option=\"Clear Hash -button\"\n");
+              "feature option=\"Clear Hash -button\"\n"
+              "feature option=\"UCI_LimitStrength -check 1\"\n"
+              "feature option=\"UCI_Elo -spin 1500 800 2050\"\n"
+              "feature option=\"Skill Level -spin 7 0 20\"\n");
 }
 
 // A new session starts from the defaults, except for what the command line may have set.
 TEST_F(OptionTableTest, ANewSessionKeepsOnlyWhatTheCommandLineSets) {
     optionSettings = OptionSettings{7, 0, 1, 1};
     settings.searchThreads = 3;
+    settings.limitStrength = 1;  // --elo sets these two
+    settings.elo = 1200;
+    settings.skillLevel = 4;
     resetSessionOptions();
+    EXPECT_EQ(settings.limitStrength, 1);
+    EXPECT_EQ(settings.elo, 1200);
+    EXPECT_EQ(settings.skillLevel, 20);
     EXPECT_EQ(optionSettings.multiPv, 1);
     EXPECT_EQ(optionSettings.ownBook, 1);
     EXPECT_EQ(optionSettings.ponder, 0);

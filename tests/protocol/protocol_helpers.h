@@ -34,6 +34,9 @@ inline constexpr const char* UciHandshake =
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Clear Hash type button\n"
     "option name UCI_AnalyseMode type check default false\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 2050 min 800 max 2050\n"
+    "option name Skill Level type spin default 20 min 0 max 20\n"
     "uciok\n";
 
 // The second dialect's answer to "protover 2": its options, then the feature line.
@@ -41,6 +44,9 @@ inline constexpr const char* Protocol2Features =
     "feature option=\"OwnBook -check 1\"\n"
     "feature option=\"MultiPV -spin 1 1 64\"\n"
     "feature option=\"Clear Hash -button\"\n"
+    "feature option=\"UCI_LimitStrength -check 0\"\n"
+    "feature option=\"UCI_Elo -spin 2050 800 2050\"\n"
+    "feature option=\"Skill Level -spin 20 0 20\"\n"
     "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 "
     "smp=1 memory=1 exclude=1 variants=\"normal\" myname=\"" KESTROVE_NAME "\" done=1\n";
 

@@ -266,7 +266,24 @@ TEST_F(UciTest, Options) {
         {"setoption name clear   hash value anything", "", Default, nullptr, 0},
         {"setoption name Clear", "info string setoption refused: no option is called \"Clear\"\n", Default, nullptr, 0},
         {"setoption Hash value 256", "info string setoption refused: \"name\" expected\n", Default, nullptr, 0},
+        // The playing strength: a rating, a skill level and the switch between them.
+        {"setoption name UCI_LimitStrength value true", "", Default, &settings.limitStrength, 1},
+        {"setoption name UCI_Elo value 1500", "", Default, &settings.elo, 1500},
+        {"setoption name UCI_Elo value 799",
+         "info string setoption refused: UCI_Elo takes a rating from 800 to 2050, not \"799\"\n", Default,
+         &settings.elo, 1500},
+        {"setoption name UCI_Elo value 2051",
+         "info string setoption refused: UCI_Elo takes a rating from 800 to 2050, not \"2051\"\n", Default,
+         &settings.elo, 1500},
+        {"setoption name skill level value 5", "", Default, &settings.skillLevel, 5},
+        {"setoption name Skill Level value 21",
+         "info string setoption refused: Skill Level takes a number from 0 to 20, not \"21\"\n", Default,
+         &settings.skillLevel, 20},
+        {"setoption name UCI_LimitStrength value 2",
+         "info string setoption refused: UCI_LimitStrength takes true or false, not \"2\"\n", Default,
+         &settings.limitStrength, 1},
     };
+    const GameSettings saved = settings;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         settings.searchThreads = 1;
@@ -276,6 +293,7 @@ TEST_F(UciTest, Options) {
             EXPECT_EQ(*c.setting, c.after);
         }
     }
+    settings = saved;
     settings.searchThreads = 1;
 }
 
