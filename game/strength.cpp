@@ -25,8 +25,10 @@ constexpr StrengthAnchor Anchors[] = {
     {1400, 12000, 4, 100},
     {1600, 24000, 3, 95},
     {1800, 110000, 3, 45},
-    {2000, 800000, 1, 0},
-    {StrengthEloMax, 3000000, 1, 0},
+    // From 2000 up the clock decides at fast time controls, as at full strength; the budget only
+    // holds the level down when there is time for much more.
+    {2000, 6000000, 1, 0},
+    {StrengthEloMax, 12000000, 1, 0},
 };
 constexpr int AnchorCount = static_cast<int>(sizeof Anchors / sizeof Anchors[0]);
 

@@ -5,10 +5,20 @@
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 #include "platform/platform.h"
+#include "search/hashtable.h"
 #include "search/score.h"
 #include "search/threads.h"
 
 namespace {
+
+// Whether the root pass under way leaves the move out.
+int isSkippedAtRoot(const SearchState& s, Move move) {
+    for (int i = 0; i < s.rootSkipCount; ++i) {
+        if (s.rootSkip[i] == move) return 1;
+    }
+    return 0;
+}
+
 
 // Nodes between two looks at the clock and the caller's poll, as a mask of the node count's low
 // bits. The fuzz targets, whose input is a file and so always pending, build with a smaller one.
@@ -55,6 +65,11 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
         return depth >= MateScore - score || (limits.stopWhenMated && depth >= MateScore + score);
     };
 
+    // With several lines, the first moves of the last iteration's lines, best first: each pass
+    // starts from the best of them that it may search (see below).
+    Move lastFirsts[MaxMoves] = {};
+    int lastFirstCount = 0;
+
     DeepeningResult result{};
     const int depthLimit = limits.maxDepth < DeepestIteration ? limits.maxDepth : DeepestIteration;
     int elapsed = 0;
@@ -66,6 +81,17 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
         for (; line < lines; ++line) {
             s.rootSkipCount = s.rootExcludedCount + line;
             s.scoreDropped = 0;
+            // The root's table move is the best move of the pass before, which a later pass
+            // leaves out; without a good first move a pass searches every move with an open
+            // window. Start it from the best move of the last iteration that it may search.
+            if (lines > 1) {
+                for (int i = 0; i < lastFirstCount; ++i) {
+                    if (!isSkippedAtRoot(s, lastFirsts[i])) {
+                        storeMove(searchKeyFor(s.board, side), static_cast<int>(lastFirsts[i]));
+                        break;
+                    }
+                }
+            }
             const int score = search(s, rootCheckers, side, depth, 0, -MateScore, MateScore, 1, 0);
             if (line == 0) s.iterationScores[depth] = score;
             elapsed = searchElapsedMs(s);
@@ -87,6 +113,10 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
             }
             if (!settled(depth, score)) allSettled = 0;
             if (s.searchStopped) break;
+        }
+        if (lines > 1 && line == lines) {
+            lastFirstCount = lines;
+            for (int i = 0; i < lines; ++i) lastFirsts[i] = s.rootSkip[s.rootExcludedCount + i];
         }
         // Stopped before the best line of this iteration: the previous iteration's line stands.
         if (line == 0 && s.searchStopped && s.pvLength[0] == 0) {
