@@ -84,17 +84,28 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
             // The root's table move is the best move of the pass before, which a later pass
             // leaves out; without a good first move a pass searches every move with an open
             // window. Start it from the best move of the last iteration that it may search.
+            s.rootGuard = line == 0 && result.pvLength > 0 ? result.pv[0] : 0;
             if (lines > 1) {
+                s.rootGuard = 0;
                 for (int i = 0; i < lastFirstCount; ++i) {
                     if (!isSkippedAtRoot(s, lastFirsts[i])) {
                         storeMove(searchKeyFor(s.board, side), static_cast<int>(lastFirsts[i]));
+                        s.rootGuard = lastFirsts[i];
                         break;
                     }
                 }
             }
+            s.rootGuardDone = 0;
             const int score = search(s, rootCheckers, side, depth, 0, -MateScore, MateScore, 1, 0);
             if (line == 0) s.iterationScores[depth] = score;
             elapsed = searchElapsedMs(s);
+            // A stopped pass counts only when its line cannot be weaker than the move it was to
+            // search first: that move is its line, or its search was completed. (When the root's
+            // table entry is lost, the pass starts elsewhere, and a move it took before the stop
+            // may be far worse than the one it never reached.)
+            const int stoppedShort = s.searchStopped && s.pvLength[0] > 0 && s.rootGuard != 0 &&
+                                     s.pvTable[0][0] != s.rootGuard && !s.rootGuardDone;
+            if (stoppedShort) s.pvLength[0] = 0;
             // Stopped before any root move raised alpha: the line of the last pass stands.
             if (s.searchStopped && s.pvLength[0] == 0) break;
             if (s.pvLength[0] > 0) {

@@ -395,6 +395,10 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
             }
 
             restorePosition(board, before);
+            // The root pass proper, not a shallower search of the root for its ordering.
+            if (ply == 0 && move == s.rootGuard && depth == s.iterationDepth && !s.searchStopped) {
+                s.rootGuardDone = 1;
+            }
         }
 
         if (!s.searchStopped && score > best) {

@@ -55,6 +55,11 @@ struct SearchState {
     Move rootSkip[MaxMoves];
     int rootExcludedCount;
     int rootSkipCount;
+    // The root move a pass is expected to search first (the best of the pass before), and whether
+    // its search has been completed: a pass that is stopped before that may have taken a weaker
+    // move as its best, whose line then does not count.
+    Move rootGuard;
+    int rootGuardDone;
     unsigned historyVersion;  // counts the changes to the history, so that a node knows when its keys are stale
 
     // What stays from one search to the next: the principal variations and the move-ordering memory.

@@ -461,7 +461,9 @@ playSession hash '^bestmove ' \
     'quit'
 compareSessions=1
 for t in "${runnable[@]}"; do
-    sed -E 's/ nps [0-9]+ time [0-9]+/ nps <nps> time <ms>/' "$work/hash.$t" >"$work/hash-sizes.$t"
+    # The largest Hash differs by address width; the rest must not.
+    sed -E -e 's/ nps [0-9]+ time [0-9]+/ nps <nps> time <ms>/' -e 's/^(option name Hash type spin .* max )[0-9]+$/\1<largest>/' \
+        "$work/hash.$t" >"$work/hash-sizes.$t"
     for want in '^info string Hash 3 asked: two tables of 131072 entries, 2 MB, in use$' '^info depth 12 ' \
         '^info depth 8 '; do
         grep -q -E "$want" "$work/hash.$t" || fail "$t: the table-size session lacks a line matching $want"

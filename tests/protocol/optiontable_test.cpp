@@ -10,6 +10,7 @@
 
 #include "game/settings.h"
 #include "protocol_helpers.h"
+#include "search/hashtable.h"
 #include "tests/support.h"
 
 namespace {
@@ -90,8 +91,8 @@ TEST_F(OptionTableTest, ValuesAreReadWholeAndInRange) {
         {"MultiPV", "-", OptionValueUnreadable, 0},
         {"MultiPV", "0x10", OptionValueUnreadable, 0},
         {"Hash", "1", OptionValueRead, 1},
-        {"Hash", "1048576", OptionValueRead, 1048576},
-        {"Hash", "1048577", OptionValueOutOfRange, 0},
+        {"Hash", KESTROVE_TEST_HASH_MAX, OptionValueRead, static_cast<int>(LargestHashMegabytes)},
+        {"Hash", KESTROVE_TEST_HASH_BEYOND, OptionValueOutOfRange, 0},
         {"Threads", "256", OptionValueRead, 256},
         {"Threads", "257", OptionValueOutOfRange, 0},
         {"OwnBook", "true", OptionValueRead, 1},

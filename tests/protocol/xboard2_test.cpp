@@ -659,8 +659,8 @@ TEST_F(Protocol2Test, OptionsMemoryAndCores) {
         {"cores 0", "tellusererror cores takes a number from 1 to 256, not \"0\"\n", &settings.searchThreads, 4},
         {"cores 300", "tellusererror cores takes a number from 1 to 256, not \"300\"\n", &settings.searchThreads, 4},
         {"cores 1", "", &settings.searchThreads, 1},
-        {"memory 0", "tellusererror memory takes a number of megabytes from 1 to 1048576, not \"0\"\n", nullptr, 0},
-        {"memory lots", "tellusererror memory takes a number of megabytes from 1 to 1048576, not \"lots\"\n", nullptr, 0},
+        {"memory 0", "tellusererror memory takes a number of megabytes from 1 to " KESTROVE_TEST_HASH_MAX ", not \"0\"\n", nullptr, 0},
+        {"memory lots", "tellusererror memory takes a number of megabytes from 1 to " KESTROVE_TEST_HASH_MAX ", not \"lots\"\n", nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -671,7 +671,7 @@ TEST_F(Protocol2Test, OptionsMemoryAndCores) {
     }
     EXPECT_EQ(run("memory 256"), "");
     EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
-    EXPECT_EQ(run("memory 100000000"), "tellusererror memory takes a number of megabytes from 1 to 1048576, not \"100000000\"\n");
+    EXPECT_EQ(run("memory 100000000"), "tellusererror memory takes a number of megabytes from 1 to " KESTROVE_TEST_HASH_MAX ", not \"100000000\"\n");
     EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
     // Options outlive a new game; the feature lines of a new session show the defaults.
     run("option MultiPV=4");

@@ -172,3 +172,49 @@ TEST_F(DeepeningTest, ACallerStopEndsTheHelpersToo) {
 }
 
 }  // namespace
+
+// A search stopped inside an iteration keeps that iteration's line only when the line cannot be
+// weaker than the last iteration's best move. The iteration searches first the root's table move;
+// when that entry has been lost (overwritten, or never stored) another move comes first, and if
+// the stop comes before the old best move's search is complete, the move taken first may be far
+// worse. Here the root's entry is made to name a bishop left to be taken, and the search is
+// stopped as soon as that move stands as the iteration's best.
+struct LostRootEntry {
+    Move bad;
+    int depth;  // the iteration whose root entry is replaced
+    int stoppedOnBad = 0;
+};
+
+void replaceRootEntry(const IterationReport& report, void* context) {
+    const LostRootEntry& lost = *static_cast<LostRootEntry*>(context);
+    if (report.depth == lost.depth - 1) storeMove(searchKeyFor(board, board.sideToMove), static_cast<int>(lost.bad));
+}
+
+int stopOnBadMove(void* context) {
+    LostRootEntry& lost = *static_cast<LostRootEntry*>(context);
+    const SearchState& s = searchState;
+    if (s.iterationDepth == lost.depth && s.pvLength[0] > 0 && s.pvTable[0][0] == lost.bad) {
+        lost.stoppedOnBad = 1;
+        return 1;
+    }
+    return 0;
+}
+
+TEST_F(DeepeningTest, AStoppedIterationDoesNotKeepAMoveTakenBeforeTheOldBest) {
+    setFen("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3");
+    LostRootEntry lost{legalMove("f8a3"), 8};
+    DeepeningLimits limits{};
+    limits.maxDepth = lost.depth;
+    limits.softLimitMs = ~std::uint64_t{0};
+    limits.hardLimitMs = ~std::uint64_t{0};
+    limits.report = replaceRootEntry;
+    limits.reportContext = &lost;
+    limits.stopPoll = stopOnBadMove;
+    limits.stopContext = &lost;
+    searchState.searchStartMs = currentTimeMs();
+    const DeepeningResult result = iterativeDeepening(searchState, limits);
+    ASSERT_EQ(lost.stoppedOnBad, 1) << "the stop came while the bad move stood as the best";
+    EXPECT_NE(result.bestMove, lost.bad);
+    EXPECT_EQ(result.depth, lost.depth - 1);
+    EXPECT_GT(result.score, -150) << "the score of the last finished iteration, not of the bishop's loss";
+}
