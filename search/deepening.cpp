@@ -11,15 +11,6 @@
 
 namespace {
 
-// Whether the root pass under way leaves the move out.
-int isSkippedAtRoot(const SearchState& s, Move move) {
-    for (int i = 0; i < s.rootSkipCount; ++i) {
-        if (s.rootSkip[i] == move) return 1;
-    }
-    return 0;
-}
-
-
 // Nodes between two looks at the clock and the caller's poll, as a mask of the node count's low
 // bits. The fuzz targets, whose input is a file and so always pending, build with a smaller one.
 #ifndef KESTROVE_POLL_MASK
@@ -88,7 +79,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
             if (lines > 1) {
                 s.rootGuard = 0;
                 for (int i = 0; i < lastFirstCount; ++i) {
-                    if (!isSkippedAtRoot(s, lastFirsts[i])) {
+                    if (!rootSkips(s, lastFirsts[i])) {
                         storeMove(searchKeyFor(s.board, side), static_cast<int>(lastFirsts[i]));
                         s.rootGuard = lastFirsts[i];
                         break;

@@ -92,14 +92,6 @@ inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, i
     return searchNode<Shared>(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
 }
 
-// Whether the root leaves this move out in the current pass.
-[[gnu::noinline]] int rootSkips(const SearchState& s, Move move) {
-    for (int i = 0; i < s.rootSkipCount; ++i) {
-        if (s.rootSkip[i] == move) return 1;
-    }
-    return 0;
-}
-
 // Whether another thread is in the position a move leads to; out of line like searchMarked.
 [[gnu::noinline]] int childIsBusy(const BoardState& board, Move move, int side) {
     const KeysAfterMove after = keysAfterMove(board, move, side);
@@ -107,6 +99,14 @@ inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, i
 }
 
 }  // namespace
+
+// Kept out of line: only the root calls it.
+[[gnu::noinline]] int rootSkips(const SearchState& s, Move move) {
+    for (int i = 0; i < s.rootSkipCount; ++i) {
+        if (s.rootSkip[i] == move) return 1;
+    }
+    return 0;
+}
 
 int tableMoveFits(const BoardState& board, Move move, int side, Bitboard checkers) {
     if ((move >> 22) != 0 || moveSide(move) != side) return 0;

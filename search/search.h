@@ -74,6 +74,9 @@ struct SearchState {
 // entry is trusted by its key; this keeps a key collision from ever making the board inconsistent.
 int tableMoveFits(const BoardState& board, Move move, int side, Bitboard checkers);
 
+// Whether the root leaves this move out in the current pass (rootSkip, rootSkipCount).
+int rootSkips(const SearchState& s, Move move);
+
 int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
            int nullAllowed);
 

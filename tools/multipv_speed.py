@@ -23,33 +23,18 @@ import argparse
 import os
 import re
 import statistics
-import subprocess
 import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from smp_speed import POSITIONS, quartiles  # noqa: E402
+from smp_speed import POSITIONS, quartiles, start_engine  # noqa: E402
 
 INFO = re.compile(r"^info depth (\d+)(?: multipv (\d+))? .*?nodes (\d+) nps (\d+) time (\d+)")
 
 
 def search(engine, fen, lines, depth, core, timeout):
     """Time (ms) and nodes when the last line of the depth came, and whether the search timed out."""
-    proc = subprocess.Popen(["taskset", "-c", str(core), engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True, bufsize=1)
-
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
-
-    def read_until(prefix):
-        got = []
-        for line in proc.stdout:
-            got.append(line.strip())
-            if line.startswith(prefix):
-                return got
-        raise SystemExit(f"the engine ended before '{prefix}'")
-
+    proc, send, read_until = start_engine(["taskset", "-c", str(core), engine])
     send("uci")
     read_until("uciok")
     send(f"setoption name MultiPV value {lines}")

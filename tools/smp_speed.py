@@ -70,11 +70,11 @@ def parse_cores(text):
     return cores
 
 
-def search(engine, fen, threads, depth, cores):
-    """Time (ms) and nodes of the depth line, and the nps of that line."""
-    pinned = ",".join(str(c) for c in cores[:threads])
-    proc = subprocess.Popen(["taskset", "-c", pinned, engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True, bufsize=1)
+def start_engine(command):
+    """The engine process, a function that sends it a line and one that reads its lines up to and
+    including the first that starts with a prefix."""
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            text=True, bufsize=1)
 
     def send(line):
         proc.stdin.write(line + "\n")
@@ -88,6 +88,13 @@ def search(engine, fen, threads, depth, cores):
                 return lines
         raise SystemExit(f"the engine ended before '{prefix}'")
 
+    return proc, send, read_until
+
+
+def search(engine, fen, threads, depth, cores):
+    """Time (ms) and nodes of the depth line, and the nps of that line."""
+    pinned = ",".join(str(c) for c in cores[:threads])
+    proc, send, read_until = start_engine(["taskset", "-c", pinned, engine])
     send("uci")
     read_until("uciok")
     send(f"setoption name Threads value {threads}")

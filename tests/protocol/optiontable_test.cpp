@@ -145,17 +145,7 @@ TEST_F(OptionTableTest, EachDialectsLines) {
     settings.elo = 1500;
     settings.skillLevel = 7;
     // UCI gives the defaults, protocol 2 the values in effect.
-    EXPECT_EQ(support::captured([] { printUciOptions(); }).out,
-              "option name Hash type spin default 128 min 1 max " KESTROVE_TEST_HASH_MAX "\n"
-              "option name Ponder type check default false\n"
-              "option name OwnBook type check default true\n"
-              "option name Threads type spin default 1 min 1 max 256\n"
-              "option name MultiPV type spin default 1 min 1 max 64\n"
-              "option name Clear Hash type button\n"
-              "option name UCI_AnalyseMode type check default false\n"
-              "option name UCI_LimitStrength type check default false\n"
-              "option name UCI_Elo type spin default 2050 min 800 max 2050\n"
-              "option name Skill Level type spin default 20 min 0 max 20\n");
+    EXPECT_EQ(support::captured([] { printUciOptions(); }).out, KESTROVE_TEST_UCI_OPTIONS);
     EXPECT_EQ(support::captured([] { printProtocol2Options(); }).out,
               "feature option=\"OwnBook -check 0\"\n"
               "feature option=\"MultiPV -spin 4 1 64\"\n"

@@ -24,20 +24,22 @@
 
 namespace protocoltest {
 
+// The option lines of "uci", in the order of the option table.
+#define KESTROVE_TEST_UCI_OPTIONS \
+    "option name Hash type spin default 128 min 1 max " KESTROVE_TEST_HASH_MAX "\n" \
+    "option name Ponder type check default false\n" \
+    "option name OwnBook type check default true\n" \
+    "option name Threads type spin default 1 min 1 max 256\n" \
+    "option name MultiPV type spin default 1 min 1 max 64\n" \
+    "option name Clear Hash type button\n" \
+    "option name UCI_AnalyseMode type check default false\n" \
+    "option name UCI_LimitStrength type check default false\n" \
+    "option name UCI_Elo type spin default 2050 min 800 max 2050\n" \
+    "option name Skill Level type spin default 20 min 0 max 20\n"
+
 inline constexpr const char* UciHandshake =
     "id name " KESTROVE_NAME "\n"
-    "id author the Kestrove developers\n"
-    "option name Hash type spin default 128 min 1 max " KESTROVE_TEST_HASH_MAX "\n"
-    "option name Ponder type check default false\n"
-    "option name OwnBook type check default true\n"
-    "option name Threads type spin default 1 min 1 max 256\n"
-    "option name MultiPV type spin default 1 min 1 max 64\n"
-    "option name Clear Hash type button\n"
-    "option name UCI_AnalyseMode type check default false\n"
-    "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 2050 min 800 max 2050\n"
-    "option name Skill Level type spin default 20 min 0 max 20\n"
-    "uciok\n";
+    "id author the Kestrove developers\n" KESTROVE_TEST_UCI_OPTIONS "uciok\n";
 
 // The second dialect's answer to "protover 2": its options, then the feature line.
 inline constexpr const char* Protocol2Features =
