@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the board and move tests: square names, sets written as text, move lists as
-// coordinate text, slow square-by-square references for the table lookups, and a from-scratch
-// recount of everything make move keeps up incrementally.
+// coordinate text, slow square-by-square references for the table lookups, a from-scratch
+// recount of everything make move keeps up incrementally, and a check that a board is unchanged.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -250,5 +252,19 @@ inline constexpr const char* StandardPositions[6] = {
     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
 };
+
+// Expects the board's pieces, side to move, state, clock, key and material to be what they were.
+inline void expectSameBoard(const BoardState& now, const BoardState& was, const std::string& where) {
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(now.kindBoards[k], was.kindBoards[k]) << where << " kind " << k;
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_EQ(now.sideBoards[side], was.sideBoards[side]) << where << " side " << side;
+        EXPECT_EQ(now.kingSquare[side], was.kingSquare[side]) << where << " side " << side;
+    }
+    EXPECT_EQ(now.sideToMove, was.sideToMove) << where;
+    EXPECT_EQ(now.stateFlags, was.stateFlags) << where;
+    EXPECT_EQ(now.plyClock, was.plyClock) << where;
+    EXPECT_EQ(now.positionKey, was.positionKey) << where;
+    EXPECT_EQ(now.materialBalance, was.materialBalance) << where;
+}
 
 }  // namespace boardtest

@@ -273,16 +273,7 @@ TEST(Evaluate, LeavesThePositionAsFound) {
         const BoardState before = board;
         evaluate(evalState, board, White);
         evaluate(evalState, board, Black);
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], before.kindBoards[k]) << fen;
-        for (int s = 0; s < 2; ++s) {
-            EXPECT_EQ(board.sideBoards[s], before.sideBoards[s]) << fen;
-            EXPECT_EQ(board.kingSquare[s], before.kingSquare[s]) << fen;
-        }
-        EXPECT_EQ(board.sideToMove, before.sideToMove) << fen;
-        EXPECT_EQ(board.stateFlags, before.stateFlags) << fen;
-        EXPECT_EQ(board.plyClock, before.plyClock) << fen;
-        EXPECT_EQ(board.positionKey, before.positionKey) << fen;
-        EXPECT_EQ(board.materialBalance, before.materialBalance) << fen;
+        boardtest::expectSameBoard(board, before, fen);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "search/quiescence.h"
 #include "search/search.h"
 #include "search/threads.h"
+#include "tests/board/board_helpers.h"
 #include "tests/support.h"
 
 namespace searchtest {
@@ -74,16 +75,7 @@ inline Snapshot takeSnapshot(const BoardState& position) {
 inline void expectUnchanged(const Snapshot& s, const std::string& where) {
     const BoardState& b = s.state;
     const BoardState& now = *s.of;
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(now.kindBoards[k], b.kindBoards[k]) << where << " kind " << k;
-    EXPECT_EQ(now.sideBoards[White], b.sideBoards[White]) << where;
-    EXPECT_EQ(now.sideBoards[Black], b.sideBoards[Black]) << where;
-    EXPECT_EQ(now.kingSquare[White], b.kingSquare[White]) << where;
-    EXPECT_EQ(now.kingSquare[Black], b.kingSquare[Black]) << where;
-    EXPECT_EQ(now.sideToMove, b.sideToMove) << where;
-    EXPECT_EQ(now.stateFlags, b.stateFlags) << where;
-    EXPECT_EQ(now.plyClock, b.plyClock) << where;
-    EXPECT_EQ(now.positionKey, b.positionKey) << where;
-    EXPECT_EQ(now.materialBalance, b.materialBalance) << where;
+    boardtest::expectSameBoard(now, b, where);
     for (int i = 0; i <= s.historyEnd; ++i) {
         ASSERT_EQ(now.keyHistory[i], b.keyHistory[i]) << where << " history " << i;
     }
