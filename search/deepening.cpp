@@ -44,7 +44,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     }
     s.rootExcludedCount = limits.excludedCount;
     s.rootSkipCount = limits.excludedCount;
-    s.helperCount = limits.threads > 1 ? startHelpers(s) : 0;
+    s.helperCount = limits.threads > 1 ? startHelpers(s, limits.boundedExtensions) : 0;
     s.sharedSearch = s.helperCount > 0 || limits.helperIndex > 0;
 
     // One pass of the root per line: the k-th searches the moves that are no first move of lines 1
@@ -67,6 +67,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     int& depth = s.iterationDepth;
     depth = depthLimit >= 1 ? 1 : 0;
     while (depth >= 1 && depth <= depthLimit) {
+        s.extensionPlies = limits.boundedExtensions ? 2 * depth : 0;
         int allSettled = 1;
         int line = 0;
         for (; line < lines; ++line) {
@@ -131,6 +132,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     // The next search, or a search of a node of its own, leaves nothing out unless told to.
     s.rootSkipCount = 0;
     s.rootExcludedCount = 0;
+    s.extensionPlies = 0;
 
     if (s.helperCount > 0) stopHelpers();
     result.elapsedMs = elapsed;

@@ -174,6 +174,7 @@ std::uint64_t hashEntriesFor(std::uint64_t megabytes) {
 std::uint64_t setHashSize(std::uint64_t megabytes) {
     const std::uint64_t entries = hashEntriesFor(megabytes);
     if (tablesSetUp && entries == tableEntries) return tableEntries;
+    waitForHelpers();
     // Tables not set up yet are the default ones to every caller: those are kept when the memory
     // asked for cannot be had.
     if (!replaceTables(entries) && !tablesSetUp && entries != HashEntries) replaceTables(HashEntries);
@@ -183,6 +184,7 @@ std::uint64_t setHashSize(std::uint64_t megabytes) {
 
 void clearHashTables() {
     if (!tablesSetUp) setHashSize(DefaultHashMegabytes);
+    waitForHelpers();
     using namespace hashtable_detail;
     const std::uint64_t chunkBytes = (std::uint64_t{1} << usedChunkShift) * sizeof(std::uint64_t);
     const int chunks = usedChunks(boundUsed) + usedChunks(moveUsed);

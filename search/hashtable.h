@@ -33,11 +33,12 @@ constexpr std::uint64_t hashMegabytesOf(std::uint64_t entries) { return 2 * entr
 // another number only when the system could not give the memory, and then the tables stay as
 // they were (the default ones, if none were set up yet). The old tables' memory goes back to the
 // system; the new tables come back empty, their pages already in memory, so that no search pays
-// for them. An unchanged size keeps the entries. Not for use while any thread searches.
+// for them. An unchanged size keeps the entries. Not for use during a search; helpers still
+// leaving one are waited for.
 std::uint64_t setHashSize(std::uint64_t megabytes);
 // Empties both tables, writing only the parts that stores have touched since the last clear; the
-// first call, when no size was set, sets up the tables of the default size. Not for use while any
-// thread searches.
+// first call, when no size was set, sets up the tables of the default size. Not for use during a
+// search; helpers still leaving one are waited for.
 void clearHashTables();
 std::uint64_t boundKey(const BoardState& board, int side, int depth);
 

@@ -375,7 +375,9 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
                 prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);
             }
             const Bitboard childCheckers = attackersOf(board, board.kingSquare[other], other);
-            const int childDepth = depth - 1 + (childCheckers != 0 || (generated && count == 1) ? 1 : 0);
+            const int extended = (childCheckers != 0 || (generated && count == 1)) &&
+                                 (s.extensionPlies == 0 || ply < s.extensionPlies);
+            const int childDepth = depth - 1 + extended;
             if (childDepth == depth) {
                 prefetchBound(childBase ^ zobristKeys[depthKeyIndex(other, childDepth)]);
                 if (depth == 1) prefetchMove(board.positionKey ^ zobristKeys[stateKeyIndex(other, board.stateFlags)]);

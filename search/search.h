@@ -48,6 +48,10 @@ struct SearchState {
     int iterationScores[MaxSearchPly];
     StopPoll stopPoll;  // null: only the limits stop the search
     void* stopContext;
+    // Checks and forced replies are extended only for moves made at plies below this; 0: at every
+    // ply. A search that leaves the one-line tree anyway (several threads or lines) bounds them,
+    // since a path the one-line search never takes can otherwise run to the last ply at full depth.
+    int extensionPlies;
     int helperCount;  // helper threads searching the same root, whose nodes count toward nodeLimit
     int sharedSearch;  // other threads search the same root at the same time
     // Root moves the root node leaves out: first the ones the caller excluded, then, with several

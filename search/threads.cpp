@@ -18,38 +18,67 @@ namespace {
 // Zero-initialised static storage: the record costs nothing until a search touches it.
 SearchState mainRecord;
 
+// What a helper has counted, published for the main thread's reports and limits. The counts
+// belong to the search whose number is in generation; a reader takes them only for the search it
+// asks about, so that a helper still leaving an earlier search never adds to a later one.
+struct Published {
+    std::atomic<unsigned> generation{0};
+    std::atomic<std::uint64_t> nodes{0};  // search and capture-search nodes
+    std::atomic<std::uint64_t> quiescenceNodes{0};
+    std::atomic<std::uint64_t> evals{0};
+};
+
 struct Helper {
     SearchState state;
-    std::atomic<std::uint64_t> nodes;  // the search's nodes, published at every poll
-    int index;                         // 1 for the first helper
+    Published published;
+    unsigned generation;  // the search this helper is in or last took part in
+    int boundedExtensions;  // as the main search has them
+    int index;            // 1 for the first helper
     std::thread thread;
 };
 
-// What the threads share besides the tables. The mutex guards the generation, the counts and the
-// list; the stop flag and the helpers' published nodes are atomic words read without it.
+// The root of the search the helpers are to join, as the main thread left it.
+struct Root {
+    BoardState board;
+    SearchMemory memory;
+    Move skip[MaxMoves];  // the root moves the caller left out
+    int skipCount;
+    int boundedExtensions;
+};
+
+// What the threads share besides the tables. The mutex guards the generation, the root, the
+// running count and the list; live and the published counts are atomic words read without it.
 struct Pool {
     std::mutex mutex;
     std::condition_variable wake;  // a search to start, or helpers to end
     std::condition_variable idle;  // the last running helper has left its search
-    unsigned generation = 0;       // counts the searches started
-    int running = 0;               // helpers inside a search
-    int threads = 1;               // helpers whose index is this or more leave
-    std::atomic<int> stop{0};
+    std::atomic<unsigned> generation{0};  // counts the searches started; written with the mutex held
+    Root root;
+    int running = 0;  // helpers inside a search
+    int threads = 1;  // helpers whose index is this or more leave
+    // The number of the search in progress; any other value (0 once it is stopped) ends a helper's
+    // search at its next poll.
+    std::atomic<unsigned> live{0};
     Helper* helpers[MaxSearchThreads] = {};  // helpers[i - 1] has index i
 };
 
-// Made once and never freed: the process may end while helpers wait on it.
+// Made once and never freed: the process may end while helpers wait on it or still search.
 Pool& pool() {
     static Pool* const shared = new Pool;
     return *shared;
 }
 
-// A helper's poll: its count for the main thread's reports, and whether the main thread has ended
-// the search.
+void publish(Helper& h) {
+    h.published.nodes.store(h.state.nodeCount + h.state.quiescenceNodeCount, std::memory_order_relaxed);
+    h.published.quiescenceNodes.store(h.state.quiescenceNodeCount, std::memory_order_relaxed);
+    h.published.evals.store(h.state.eval.evalCount, std::memory_order_relaxed);
+}
+
+// A helper's poll: its counts for the main thread, and whether its search is still the live one.
 int helperPoll(void* context) {
     Helper& h = *static_cast<Helper*>(context);
-    h.nodes.store(h.state.nodeCount + h.state.quiescenceNodeCount, std::memory_order_relaxed);
-    return pool().stop.load(std::memory_order_relaxed);
+    publish(h);
+    return pool().live.load(std::memory_order_relaxed) != h.generation;
 }
 
 void runHelperSearch(Helper& h) {
@@ -62,23 +91,49 @@ void runHelperSearch(Helper& h) {
     limits.helperIndex = h.index;
     limits.excluded = h.state.rootSkip;
     limits.excludedCount = h.state.rootExcludedCount;
+    limits.boundedExtensions = h.boundedExtensions;
     h.state.searchStartMs = currentTimeMs();
     iterativeDeepening(h.state, limits);
-    h.nodes.store(h.state.nodeCount + h.state.quiescenceNodeCount, std::memory_order_relaxed);
+    publish(h);
 }
 
-void helperMain(Helper* h, unsigned seen) {
+// Takes the pool's root into the helper's record and starts its counts at zero for search
+// generation; with the pool's mutex held.
+void joinSearch(Helper& h, const Root& root, unsigned generation) {
+    SearchState& s = h.state;
+    s.board = root.board;
+    s.memory = root.memory;
+    for (int k = 0; k < root.skipCount; ++k) s.rootSkip[k] = root.skip[k];
+    s.rootExcludedCount = root.skipCount;
+    h.boundedExtensions = root.boundedExtensions;
+    s.nodeCount = 0;
+    s.quiescenceNodeCount = 0;
+    s.eval.evalCount = 0;
+    publish(h);
+    h.generation = generation;
+    h.published.generation.store(generation, std::memory_order_release);
+}
+
+void helperMain(Helper* h) {
     Pool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     for (;;) {
-        p.wake.wait(lock, [&] { return p.generation != seen || h->index >= p.threads; });
+        p.wake.wait(lock, [&] { return p.generation != h->generation || h->index >= p.threads; });
         if (h->index >= p.threads) return;
-        seen = p.generation;
+        const unsigned generation = p.generation.load(std::memory_order_relaxed);
+        joinSearch(*h, p.root, generation);
+        // Woken only after that search ended: nothing to do until the next.
+        if (p.live.load(std::memory_order_relaxed) != generation) continue;
+        ++p.running;
         lock.unlock();
         runHelperSearch(*h);
         lock.lock();
         if (--p.running == 0) p.idle.notify_all();
     }
+}
+
+void waitIdle(Pool& p, std::unique_lock<std::mutex>& lock) {
+    p.idle.wait(lock, [&] { return p.running == 0; });
 }
 
 }  // namespace
@@ -97,7 +152,8 @@ int setSearchThreads(int count) {
     Pool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     if (count < p.threads) {
-        // The helpers from count on see that they are to leave.
+        // The helpers from count on see that they are to leave, once out of any search.
+        waitIdle(p, lock);
         const int before = p.threads;
         p.threads = count;
         p.wake.notify_all();
@@ -115,10 +171,13 @@ int setSearchThreads(int count) {
         Helper* h = new (std::nothrow) Helper{};
         if (h == nullptr) break;
         h->index = index;
+        // A new helper has seen the searches so far: it waits for the next one.
+        h->generation = p.generation.load(std::memory_order_relaxed);
+        h->published.generation.store(h->generation, std::memory_order_relaxed);
         p.threads = index + 1;
         // The system may refuse a thread; the engine then searches with the ones it has.
         try {
-            h->thread = std::thread(helperMain, h, p.generation);
+            h->thread = std::thread(helperMain, h);
         } catch (const std::system_error&) {
             p.threads = index;
             delete h;
@@ -129,53 +188,61 @@ int setSearchThreads(int count) {
     return p.threads;
 }
 
-int startHelpers(const SearchState& main) {
+int startHelpers(const SearchState& main, int boundedExtensions) {
     Pool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     const int helpers = p.threads - 1;
     if (helpers == 0) return 0;
-    for (int i = 0; i < helpers; ++i) {
-        SearchState& s = p.helpers[i]->state;
-        s.board = main.board;
-        s.memory = main.memory;
-        // The same root moves as the main search, without the lines it has found.
-        for (int k = 0; k < main.rootExcludedCount; ++k) s.rootSkip[k] = main.rootSkip[k];
-        s.rootExcludedCount = main.rootExcludedCount;
-        s.eval.evalCount = 0;
-        p.helpers[i]->nodes.store(0, std::memory_order_relaxed);
-    }
-    p.stop.store(0, std::memory_order_relaxed);
-    p.running = helpers;
-    ++p.generation;
+    Root& root = p.root;
+    root.board = main.board;
+    root.memory = main.memory;
+    // The same root moves as the main search, without the lines it has found.
+    for (int k = 0; k < main.rootExcludedCount; ++k) root.skip[k] = main.rootSkip[k];
+    root.skipCount = main.rootExcludedCount;
+    root.boundedExtensions = boundedExtensions;
+    // Never 0, which stands for no search.
+    unsigned generation = p.generation.load(std::memory_order_relaxed) + 1;
+    if (generation == 0) generation = 1;
+    p.generation.store(generation, std::memory_order_relaxed);
+    p.live.store(generation, std::memory_order_relaxed);
     p.wake.notify_all();
     return helpers;
 }
 
-void stopHelpers() {
+void stopHelpers() { pool().live.store(0, std::memory_order_relaxed); }
+
+void waitForHelpers() {
     Pool& p = pool();
-    p.stop.store(1, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(p.mutex);
-    p.idle.wait(lock, [&] { return p.running == 0; });
+    waitIdle(p, lock);
 }
 
+// The helpers' counts are read without the mutex: the list changes only between searches, on the
+// main thread, which alone calls these.
 std::uint64_t helperNodes() {
     Pool& p = pool();
+    const unsigned generation = p.generation.load(std::memory_order_relaxed);
     std::uint64_t total = 0;
     for (const Helper* h : p.helpers) {
-        if (h != nullptr) total += h->nodes.load(std::memory_order_relaxed);
+        if (h != nullptr && h->published.generation.load(std::memory_order_acquire) == generation) {
+            total += h->published.nodes.load(std::memory_order_relaxed);
+        }
     }
     return total;
 }
 
 HelperCounts helperCounts() {
     Pool& p = pool();
-    std::lock_guard<std::mutex> lock(p.mutex);
+    const unsigned generation = p.generation.load(std::memory_order_relaxed);
     HelperCounts counts{};
-    for (int i = 1; i < p.threads; ++i) {
-        const SearchState& s = p.helpers[i - 1]->state;
-        counts.nodes += s.nodeCount;
-        counts.quiescenceNodes += s.quiescenceNodeCount;
-        counts.evals += s.eval.evalCount;
+    for (const Helper* h : p.helpers) {
+        if (h != nullptr && h->published.generation.load(std::memory_order_acquire) == generation) {
+            const std::uint64_t nodes = h->published.nodes.load(std::memory_order_relaxed);
+            const std::uint64_t quiescence = h->published.quiescenceNodes.load(std::memory_order_relaxed);
+            counts.nodes += nodes - quiescence;
+            counts.quiescenceNodes += quiescence;
+            counts.evals += h->published.evals.load(std::memory_order_relaxed);
+        }
     }
     return counts;
 }

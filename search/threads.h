@@ -41,15 +41,21 @@ SearchState& mainSearch();
 int setSearchThreads(int count);
 int searchThreads();
 
-// Starts every helper on the root of the main record, with its position and ordering memory: each
-// deepens on its own, filling the tables the main search reads. Returns the number of helpers
-// started.
-int startHelpers(const SearchState& main);
-// Stops the helpers and waits until each has left its search.
+// Starts every helper on the root of the main record, with its position, ordering memory and
+// left-out root moves, and with the extensions bounded as the main search has them: each deepens
+// on its own, filling the tables the main search reads. The
+// helpers take the root from the pool when they are next scheduled, so the caller never waits for
+// one, not even for one still leaving an earlier search. Returns the number of helpers started.
+int startHelpers(const SearchState& main, int boundedExtensions);
+// Ends the helpers' search. It does not wait for them: each leaves at its next poll, whenever the
+// system next runs it, and its nodes after the stop count nowhere.
 void stopHelpers();
+// Waits until no helper is inside a search: for what must not change under one (the tables' size
+// and contents, the number of threads).
+void waitForHelpers();
 
-// What the helpers have counted in the current search: the nodes as they last reported them while
-// they run, and every count exactly once they have stopped.
+// What the helpers have counted in the current search (or the last one, once stopped), as each
+// last published it: at every poll, and when it leaves the search.
 struct HelperCounts {
     std::uint64_t nodes;
     std::uint64_t quiescenceNodes;
