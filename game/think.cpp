@@ -102,13 +102,13 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.excluded = request.excluded;
     limits.excludedCount = request.excludedCount;
     limits.threads = setSearchThreads(settings.searchThreads);
-    limits.boundedExtensions = limits.threads > 1 || limits.lines > 1;
+    limits.guarded = limits.threads > 1 || limits.lines > 1;
     // A level is measured with one thread and its budget: more threads would share the budget and
     // play at a strength of their own.
     StrengthLines lines{};
     if (level.limited) {
         limits.threads = 1;
-        limits.boundedExtensions = 0;
+        limits.guarded = 0;
         if (limits.nodeLimit == 0 || limits.nodeLimit > level.nodes) limits.nodeLimit = level.nodes;
         if (limits.lines < level.lines) limits.lines = level.lines;
         lines.forward = request.report;

@@ -3,6 +3,7 @@
 
 #include "board/position.h"
 #include "moves/attacks.h"
+#include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "platform/platform.h"
 #include "search/hashtable.h"
@@ -17,8 +18,35 @@ namespace {
 #define KESTROVE_POLL_MASK 0xFFFF
 #endif
 constexpr std::uint64_t PollMask = KESTROVE_POLL_MASK;
-// Helpers look at the main thread's stop much more often, so that it never waits long for them.
+// Helpers look at the main thread's stop much more often, so that they leave soon after it. A
+// main search with helpers looks more often too: for the iterations they complete, and so that it
+// answers a stop or a ponderhit within a millisecond or so of search even when it shares its
+// cores with other work.
 constexpr std::uint64_t HelperPollMask = 0x3FF;
+constexpr std::uint64_t SharedPollMask = PollMask < 0xFFF ? PollMask : 0xFFF;
+
+// A guarded search extends checks and forced replies only at plies below this share of the
+// iteration's depth (in halves: 4 is twice the depth), and stores table moves only from nodes of
+// at least this remaining depth.
+constexpr int GuardedExtensionHalves = 4;
+constexpr int GuardedMoveStoreDepth = 3;
+// The lines of an iteration kept whole for the next one; later lines keep their first move.
+constexpr int KeptLines = 64;
+
+// Stores the moves of a line as the table moves of the positions along it, from the root: the
+// passes and threads that searched since may have replaced them.
+void storeLine(SearchState& s, const Move* line, int length) {
+    BoardState& board = s.board;
+    PositionCopy root;
+    copyPosition(board, root);
+    int side = board.sideToMove;
+    for (int i = 0; i < length; ++i) {
+        storeMove(searchKeyFor(board, side), static_cast<int>(line[i]));
+        makeMove(board, line[i], side);
+        side ^= 1;
+    }
+    restorePosition(board, root);
+}
 
 }  // namespace
 
@@ -35,7 +63,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.softLimitMs = limits.softLimitMs;
     s.hardLimitMs = limits.hardLimitMs;
     s.nodeLimit = limits.nodeLimit != 0 ? limits.nodeLimit : ~std::uint64_t{0};
-    s.pollMask = limits.helperIndex > 0 ? HelperPollMask : PollMask;
+    s.pollMask = limits.helperIndex > 0 ? HelperPollMask : limits.threads > 1 ? SharedPollMask : PollMask;
     s.stopPoll = limits.stopPoll;
     s.stopContext = limits.stopContext;
     // The root leaves out the excluded moves in every pass (a helper's record holds them already).
@@ -44,7 +72,8 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     }
     s.rootExcludedCount = limits.excludedCount;
     s.rootSkipCount = limits.excludedCount;
-    s.helperCount = limits.threads > 1 ? startHelpers(s, limits.boundedExtensions) : 0;
+    const int depthLimit = limits.maxDepth < DeepestIteration ? limits.maxDepth : DeepestIteration;
+    s.helperCount = limits.threads > 1 ? startHelpers(s, depthLimit, limits.guarded) : 0;
     s.sharedSearch = s.helperCount > 0 || limits.helperIndex > 0;
 
     // One pass of the root per line: the k-th searches the moves that are no first move of lines 1
@@ -57,19 +86,25 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     };
 
     // With several lines, the first moves of the last iteration's lines, best first: each pass
-    // starts from the best of them that it may search (see below).
+    // starts from the best of them that it may search (see below). A guarded search keeps the
+    // first lines whole.
     Move lastFirsts[MaxMoves] = {};
     int lastFirstCount = 0;
+    Move keptLines[KeptLines][MaxSearchPly];
+    int keptLengths[KeptLines] = {};
+    Move lineMoves[KeptLines][MaxSearchPly];  // this iteration's, as its passes end
+    int lineLengths[KeptLines] = {};
+    s.moveStoreDepth = limits.guarded ? GuardedMoveStoreDepth : 0;
 
     DeepeningResult result{};
-    const int depthLimit = limits.maxDepth < DeepestIteration ? limits.maxDepth : DeepestIteration;
     int elapsed = 0;
     int& depth = s.iterationDepth;
     depth = depthLimit >= 1 ? 1 : 0;
     while (depth >= 1 && depth <= depthLimit) {
-        s.extensionPlies = limits.boundedExtensions ? 2 * depth : 0;
+        s.extensionPlies = limits.guarded ? GuardedExtensionHalves * depth / 2 : 0;
         int allSettled = 1;
         int line = 0;
+        int taken = 0;  // the depth of an iteration another thread completed first
         for (; line < lines; ++line) {
             s.rootSkipCount = s.rootExcludedCount + line;
             s.scoreDropped = 0;
@@ -81,15 +116,40 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
                 s.rootGuard = 0;
                 for (int i = 0; i < lastFirstCount; ++i) {
                     if (!rootSkips(s, lastFirsts[i])) {
-                        storeMove(searchKeyFor(s.board, side), static_cast<int>(lastFirsts[i]));
+                        if (limits.guarded && i < KeptLines) {
+                            storeLine(s, keptLines[i], keptLengths[i]);
+                        } else {
+                            storeMove(searchKeyFor(s.board, side), static_cast<int>(lastFirsts[i]));
+                        }
                         s.rootGuard = lastFirsts[i];
                         break;
                     }
                 }
+            } else if (limits.guarded) {
+                storeLine(s, result.pv, result.pvLength);
             }
             s.rootGuardDone = 0;
-            const int score = search(s, rootCheckers, side, depth, 0, -MateScore, MateScore, 1, 0);
+            int score = search(s, rootCheckers, side, depth, 0, -MateScore, MateScore, 1, 0);
+            if (s.iterationTaken) {
+                // Another thread has completed this iteration or a deeper one. A helper goes on
+                // to the next; the main search takes that line as its own and reports it.
+                s.iterationTaken = 0;
+                s.searchStopped = 0;
+                FinishedIteration finished;
+                takeFinishedIteration(finished);
+                taken = finished.depth;
+                if (limits.helperIndex > 0) break;
+                for (int d = depth; d < finished.depth; ++d) s.iterationScores[d] = finished.score;
+                depth = finished.depth;
+                s.extensionPlies = limits.guarded ? GuardedExtensionHalves * depth / 2 : 0;
+                score = finished.score;
+                s.pvLength[0] = finished.pvLength;
+                for (int i = 0; i < finished.pvLength; ++i) s.pvTable[0][i] = finished.pv[i];
+            }
             if (line == 0) s.iterationScores[depth] = score;
+            if (line == 0 && s.sharedSearch && limits.helperIndex == 0 && !s.searchStopped && !taken) {
+                mainFinishedIteration(depth, score, s.pvTable[0], s.pvLength[0]);
+            }
             elapsed = searchElapsedMs(s);
             // A stopped pass counts only when its line cannot be weaker than the move it was to
             // search first: that move is its line, or its search was completed. (When the root's
@@ -106,6 +166,10 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
                     for (int i = 0; i < result.pvLength; ++i) result.pv[i] = s.pvTable[0][i];
                 }
                 s.rootSkip[s.rootExcludedCount + line] = s.pvTable[0][0];
+                if (line < KeptLines) {
+                    lineLengths[line] = s.pvLength[0];
+                    for (int i = 0; i < s.pvLength[0]; ++i) lineMoves[line][i] = s.pvTable[0][i];
+                }
                 if (limits.report != nullptr) {
                     const std::uint64_t helpers = s.helperCount > 0 ? helperNodes() : 0;
                     const IterationReport report{depth,        score,       s.nodeCount + s.quiescenceNodeCount + helpers,
@@ -117,9 +181,18 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
             if (!settled(depth, score)) allSettled = 0;
             if (s.searchStopped) break;
         }
+        if (taken && limits.helperIndex > 0) {
+            if (taken > depth) depth = taken;
+            ++depth;
+            continue;
+        }
         if (lines > 1 && line == lines) {
             lastFirstCount = lines;
             for (int i = 0; i < lines; ++i) lastFirsts[i] = s.rootSkip[s.rootExcludedCount + i];
+            for (int i = 0; i < lines && i < KeptLines; ++i) {
+                keptLengths[i] = lineLengths[i];
+                for (int j = 0; j < lineLengths[i]; ++j) keptLines[i][j] = lineMoves[i][j];
+            }
         }
         // Stopped before the best line of this iteration: the previous iteration's line stands.
         if (line == 0 && s.searchStopped && s.pvLength[0] == 0) {
@@ -133,6 +206,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.rootSkipCount = 0;
     s.rootExcludedCount = 0;
     s.extensionPlies = 0;
+    s.moveStoreDepth = 0;
 
     if (s.helperCount > 0) stopHelpers();
     result.elapsedMs = elapsed;

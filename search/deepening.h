@@ -41,9 +41,10 @@ struct DeepeningLimits {
     int threads;      // searches of this root at once, this one included: helpers start when above 1
     int helperIndex;  // 0 for the search that decides and reports, else the number of a helper
     int lines;        // best lines each iteration finds, one root pass each; 0 or 1: one
-    // Extend checks and forced replies only within twice the iteration's depth from the root:
-    // for searches that ask for several threads or lines and so leave the one-line tree anyway.
-    int boundedExtensions;
+    // For searches that ask for several threads or lines, and so leave the one-line tree anyway:
+    // guard the tree against blowing up (see SearchState: extensions only near the root, no table
+    // moves from shallow nodes), and store each pass's line of the last iteration before it.
+    int guarded;
     const Move* excluded;  // root moves not to search (legal and distinct), excludedCount of them;
     int excludedCount;     // at least one legal root move must be left
 };

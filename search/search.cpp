@@ -21,11 +21,19 @@ constexpr int KillerOrderKey = 9900000;
 constexpr int DeferDepth = 3;
 
 int limitsOrCallerSayStop(SearchState& s) {
+    // Left for the next iteration once another thread has completed this one; the passes of
+    // later lines, which the others do not search, are the main search's own.
+    if (s.sharedSearch && finishedIteration() >= s.iterationDepth && s.rootSkipCount == s.rootExcludedCount) {
+        s.iterationTaken = 1;
+        return 1;
+    }
+    // The caller first: what it reads may change the limits (a ponderhit starts the clock), and
+    // limits that are then already due stop the search at this poll, not the next.
+    if (s.stopPoll != nullptr && s.stopPoll(s.stopContext)) return 1;
     const std::uint64_t elapsed = currentTimeMs() - s.searchStartMs;
     if (elapsed > s.hardLimitMs) return 1;
     if (elapsed > s.softLimitMs && !s.scoreDropped) return 1;
-    if (s.helperCount > 0 && s.nodeCount + s.quiescenceNodeCount + helperNodes() >= s.nodeLimit) return 1;
-    return s.stopPoll != nullptr && s.stopPoll(s.stopContext) ? 1 : 0;
+    return s.helperCount > 0 && s.nodeCount + s.quiescenceNodeCount + helperNodes() >= s.nodeLimit ? 1 : 0;
 }
 
 // Counts a node entered and says whether the search has to stop there.
@@ -405,7 +413,7 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
 
         if (!s.searchStopped && score > best) {
             if (score > alpha) {
-                storeMove(key, move);
+                if (depth >= s.moveStoreDepth) storeMove(key, move);
                 alpha = score;
             }
             if (score >= beta) {

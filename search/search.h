@@ -48,12 +48,19 @@ struct SearchState {
     int iterationScores[MaxSearchPly];
     StopPoll stopPoll;  // null: only the limits stop the search
     void* stopContext;
-    // Checks and forced replies are extended only for moves made at plies below this; 0: at every
-    // ply. A search that leaves the one-line tree anyway (several threads or lines) bounds them,
-    // since a path the one-line search never takes can otherwise run to the last ply at full depth.
+    // A search that leaves the one-line tree anyway (several threads or lines) guards it with
+    // these; 0 in both keeps the one-line rules. Checks and forced replies are extended only for
+    // moves made at plies below extensionPlies: a path the one-line search never takes can
+    // otherwise run to the last ply at full depth. Nodes of less remaining depth than
+    // moveStoreDepth store no table move: the flood of shallow ones, from every thread or pass,
+    // would otherwise replace the moves of the deep nodes faster than they are searched again.
     int extensionPlies;
+    int moveStoreDepth;
     int helperCount;  // helper threads searching the same root, whose nodes count toward nodeLimit
     int sharedSearch;  // other threads search the same root at the same time
+    // Another thread completed the iteration this one is in, or a deeper one: the search stopped
+    // to go on from there.
+    int iterationTaken;
     // Root moves the root node leaves out: first the ones the caller excluded, then, with several
     // lines, the first moves of the lines already found in this iteration.
     Move rootSkip[MaxMoves];

@@ -32,7 +32,8 @@ struct Helper {
     SearchState state;
     Published published;
     unsigned generation;  // the search this helper is in or last took part in
-    int boundedExtensions;  // as the main search has them
+    int maxDepth;           // the main search's last iteration
+    int guarded;  // as the main search has them
     int index;            // 1 for the first helper
     std::thread thread;
 };
@@ -43,7 +44,8 @@ struct Root {
     SearchMemory memory;
     Move skip[MaxMoves];  // the root moves the caller left out
     int skipCount;
-    int boundedExtensions;
+    int maxDepth;
+    int guarded;
 };
 
 // What the threads share besides the tables. The mutex guards the generation, the root, the
@@ -59,6 +61,8 @@ struct Pool {
     // The number of the search in progress; any other value (0 once it is stopped) ends a helper's
     // search at its next poll.
     std::atomic<unsigned> live{0};
+    FinishedIteration finished;             // the deepest iteration completed in this search
+    std::atomic<int> finishedDepth{0};      // its depth, for the threads' polls
     Helper* helpers[MaxSearchThreads] = {};  // helpers[i - 1] has index i
 };
 
@@ -81,17 +85,40 @@ int helperPoll(void* context) {
     return pool().live.load(std::memory_order_relaxed) != h.generation;
 }
 
+// Keeps an iteration of search generation as the deepest completed, unless a deeper one is;
+// with the pool's mutex held.
+void finish(Pool& p, unsigned generation, int depth, int score, const int* pv, int pvLength) {
+    if (generation != p.generation.load(std::memory_order_relaxed) || depth <= p.finished.depth) return;
+    p.finished.depth = depth;
+    p.finished.score = score;
+    p.finished.pvLength = pvLength;
+    for (int i = 0; i < pvLength; ++i) p.finished.pv[i] = pv[i];
+    p.finishedDepth.store(depth, std::memory_order_relaxed);
+}
+
+// A helper's finished iterations, offered to the others: the lines of iterations stopped by the
+// end of the search or taken over from another thread never come here (see iterativeDeepening).
+void helperIteration(const IterationReport& report, void* context) {
+    const Helper& h = *static_cast<const Helper*>(context);
+    if (h.state.searchStopped) return;
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    finish(p, h.generation, report.depth, report.score, report.pv, report.pvLength);
+}
+
 void runHelperSearch(Helper& h) {
     DeepeningLimits limits{};
-    limits.maxDepth = DeepestIteration;
+    limits.maxDepth = h.maxDepth;
     limits.softLimitMs = ~std::uint64_t{0};
     limits.hardLimitMs = ~std::uint64_t{0};
     limits.stopPoll = helperPoll;
     limits.stopContext = &h;
+    limits.report = helperIteration;
+    limits.reportContext = &h;
     limits.helperIndex = h.index;
     limits.excluded = h.state.rootSkip;
     limits.excludedCount = h.state.rootExcludedCount;
-    limits.boundedExtensions = h.boundedExtensions;
+    limits.guarded = h.guarded;
     h.state.searchStartMs = currentTimeMs();
     iterativeDeepening(h.state, limits);
     publish(h);
@@ -105,7 +132,8 @@ void joinSearch(Helper& h, const Root& root, unsigned generation) {
     s.memory = root.memory;
     for (int k = 0; k < root.skipCount; ++k) s.rootSkip[k] = root.skip[k];
     s.rootExcludedCount = root.skipCount;
-    h.boundedExtensions = root.boundedExtensions;
+    h.maxDepth = root.maxDepth;
+    h.guarded = root.guarded;
     s.nodeCount = 0;
     s.quiescenceNodeCount = 0;
     s.eval.evalCount = 0;
@@ -188,7 +216,7 @@ int setSearchThreads(int count) {
     return p.threads;
 }
 
-int startHelpers(const SearchState& main, int boundedExtensions) {
+int startHelpers(const SearchState& main, int maxDepth, int guarded) {
     Pool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     const int helpers = p.threads - 1;
@@ -199,11 +227,14 @@ int startHelpers(const SearchState& main, int boundedExtensions) {
     // The same root moves as the main search, without the lines it has found.
     for (int k = 0; k < main.rootExcludedCount; ++k) root.skip[k] = main.rootSkip[k];
     root.skipCount = main.rootExcludedCount;
-    root.boundedExtensions = boundedExtensions;
+    root.maxDepth = maxDepth;
+    root.guarded = guarded;
     // Never 0, which stands for no search.
     unsigned generation = p.generation.load(std::memory_order_relaxed) + 1;
     if (generation == 0) generation = 1;
     p.generation.store(generation, std::memory_order_relaxed);
+    p.finished.depth = 0;
+    p.finishedDepth.store(0, std::memory_order_relaxed);
     p.live.store(generation, std::memory_order_relaxed);
     p.wake.notify_all();
     return helpers;
@@ -215,6 +246,20 @@ void waitForHelpers() {
     Pool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     waitIdle(p, lock);
+}
+
+int finishedIteration() { return pool().finishedDepth.load(std::memory_order_relaxed); }
+
+void mainFinishedIteration(int depth, int score, const int* pv, int pvLength) {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    finish(p, p.generation.load(std::memory_order_relaxed), depth, score, pv, pvLength);
+}
+
+void takeFinishedIteration(FinishedIteration& into) {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    into = p.finished;
 }
 
 // The helpers' counts are read without the mutex: the list changes only between searches, on the

@@ -42,17 +42,34 @@ int setSearchThreads(int count);
 int searchThreads();
 
 // Starts every helper on the root of the main record, with its position, ordering memory and
-// left-out root moves, and with the extensions bounded as the main search has them: each deepens
-// on its own, filling the tables the main search reads. The
+// left-out root moves, up to the same last iteration and with the extensions bounded as the main
+// search has them: each deepens on its own, filling the tables the main search reads. The
 // helpers take the root from the pool when they are next scheduled, so the caller never waits for
 // one, not even for one still leaving an earlier search. Returns the number of helpers started.
-int startHelpers(const SearchState& main, int boundedExtensions);
+int startHelpers(const SearchState& main, int maxDepth, int guarded);
 // Ends the helpers' search. It does not wait for them: each leaves at its next poll, whenever the
 // system next runs it, and its nodes after the stop count nowhere.
 void stopHelpers();
 // Waits until no helper is inside a search: for what must not change under one (the tables' size
 // and contents, the number of threads).
 void waitForHelpers();
+
+// The iterations the threads of a shared search complete. Each thread deepens on its own; the
+// first to complete an iteration publishes its line, and every other thread still in that
+// iteration or a shallower one leaves it for the next one deeper. The main search takes the line
+// as its own, so that an iteration ends as soon as any thread has searched it.
+struct FinishedIteration {
+    int depth;  // 0: none yet
+    int score;
+    int pvLength;
+    Move pv[MaxSearchPly];
+};
+// The deepest iteration completed so far in the live search, 0 when none.
+int finishedIteration();
+// Publishes an iteration the main search has completed.
+void mainFinishedIteration(int depth, int score, const int* pv, int pvLength);
+// The deepest completed iteration of the current search, with its line.
+void takeFinishedIteration(FinishedIteration& into);
 
 // What the helpers have counted in the current search (or the last one, once stopped), as each
 // last published it: at every poll, and when it leaves the search.

@@ -3,7 +3,8 @@
 """Screens a position file for searches that go wrong with threads or several lines, through UCI.
 
     python3 tools/smp_screen.py ENGINE POSITIONS (--threads 2,4,8 | --lines 2,3,4) [--rounds 2]
-                                [--cores 7-14] [--depth D] [--calibrate 1:7] [--write-depths FILE]
+                                [--cores 7-14] [--depth D] [--calibrate 1:7] [--recalibrate]
+                                [--write-depths FILE]
                                 [--timeout 60] [--flag 1.5] [--hash 128] [--option NAME=VALUE ...]
 
 Each position is searched to one depth with one thread and one line (the reference), and then with
@@ -17,7 +18,9 @@ the machine hit them alike.
 
 The depth of a position is --depth, or the one its line gives (`FEN ; depth D`), or else the
 deepest depth whose thinking line came within the upper end of --calibrate seconds in one
-reference search (`go infinite`); --write-depths writes the file back with the depths so found,
+reference search (`go infinite`; --recalibrate ignores the file's depths). A position whose
+deepest such depth took less than a quarter of the lower end is left out: the next depth costs so
+much more that none fits the window. --write-depths writes the file back with the depths so found,
 so that later screens (and other builds with the same one-thread tree) search the same depths.
 
 Every run is compared with the median of its position's reference runs:
@@ -184,6 +187,7 @@ def main():
     parser.add_argument("--cores", default="7-14")
     parser.add_argument("--depth", type=int, help="one depth for every position")
     parser.add_argument("--calibrate", default="1:7", help="MIN:MAX seconds for positions without a depth")
+    parser.add_argument("--recalibrate", action="store_true", help="calibrate even where the file gives a depth")
     parser.add_argument("--write-depths", help="write the positions with their depths to this file")
     parser.add_argument("--timeout", type=float, default=60, help="seconds after which a run is stopped")
     parser.add_argument("--flag", type=float, default=1.5)
@@ -213,6 +217,8 @@ def main():
     left_out = 0
     screened = []
     for index, (fen, file_depth, line) in enumerate(positions, 1):
+        if args.recalibrate:
+            file_depth = None
         depth = args.depth or file_depth or calibrate(args, cores, fen, low, high)
         if depth is None:
             left_out += 1

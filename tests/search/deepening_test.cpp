@@ -53,6 +53,8 @@ protected:
         limits.excluded = excluded.data();
         limits.excludedCount = static_cast<int>(excluded.size());
         limits.threads = setSearchThreads(threads);
+        // As the engine searches: several threads or lines bound the extensions.
+        limits.guarded = threads > 1 || lines > 1;
         searchState.searchStartMs = currentTimeMs();
         return iterativeDeepening(searchState, limits);
     }
@@ -70,22 +72,33 @@ protected:
 };
 
 TEST_F(DeepeningTest, EveryIterationReportsItsLinesWithDistinctFirstMoves) {
-    setFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    const DeepeningResult result = deepen(5, 3);
-    for (int depth = 1; depth <= 5; ++depth) {
-        const std::vector<Line> lines = iteration(depth);
-        ASSERT_EQ(lines.size(), 3u) << "depth " << depth;
-        std::set<std::string> firsts;
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(lines[k].line, k + 1);
-            EXPECT_EQ(lines[k].lines, 3);
-            firsts.insert(lines[k].first);
+    for (int threads : {1, 4}) {
+        setFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+        const DeepeningResult result = deepen(7, 3, {}, threads);
+        // With helpers an iteration one of them completed first is reported as the main search's
+        // own, and the shallower ones it skipped are not: the iterations reported come in order.
+        int last = 0;
+        for (const Line& l : reports) {
+            EXPECT_GE(l.depth, last) << threads << " threads";
+            last = l.depth;
         }
-        EXPECT_EQ(firsts.size(), 3u) << "depth " << depth;
+        EXPECT_EQ(last, 7) << threads << " threads";
+        for (int depth = 1; depth <= 7; ++depth) {
+            const std::vector<Line> lines = iteration(depth);
+            if (lines.empty() && threads > 1) continue;
+            ASSERT_EQ(lines.size(), 3u) << "depth " << depth << ", " << threads << " threads";
+            std::set<std::string> firsts;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(lines[k].line, k + 1);
+                EXPECT_EQ(lines[k].lines, 3);
+                firsts.insert(lines[k].first);
+            }
+            EXPECT_EQ(firsts.size(), 3u) << "depth " << depth;
+        }
+        // The best line of the last iteration is the search's answer.
+        EXPECT_EQ(text(result.bestMove), iteration(7)[0].first);
+        EXPECT_EQ(result.score, iteration(7)[0].score);
     }
-    // The best line of the last iteration is the search's answer.
-    EXPECT_EQ(text(result.bestMove), iteration(5)[0].first);
-    EXPECT_EQ(result.score, iteration(5)[0].score);
 }
 
 TEST_F(DeepeningTest, TheSecondLineIsTheBestOfTheOtherMoves) {
@@ -150,6 +163,39 @@ TEST_F(DeepeningTest, HelperThreadsAddTheirNodesAndStopWithTheMainSearch) {
     EXPECT_NE(deepen(4, 1, {}, 4).bestMove, 0);
     EXPECT_EQ(setSearchThreads(1), 1);
     EXPECT_EQ(helperCounts().nodes, 0u) << "no helpers are left";
+}
+
+// Black checks and White has one reply after another: each check keeps the remaining depth and
+// so does each forced reply, and the checks go on, without repeating, as far as the last ply. The
+// one-line search does not finish even its first iteration in millions of nodes. A guarded
+// search, as several threads or lines have it, extends only near the root and goes four plies
+// deep within the same nodes, alone and with helpers.
+TEST_F(DeepeningTest, AGuardedSearchEndsLongCheckingSequences) {
+    struct Case {
+        int guarded;
+        int threads;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{1, 4}}) {
+        searchtest::freshState();
+        setFen("2k5/3q4/7p/7p/7P/4b1K1/8/r1B2r2 b - - 8 80");
+        DeepeningLimits limits{};
+        limits.maxDepth = 4;
+        limits.softLimitMs = ~std::uint64_t{0};
+        limits.hardLimitMs = ~std::uint64_t{0};
+        limits.nodeLimit = 1000000 * static_cast<std::uint64_t>(c.threads);  // counts every thread's nodes
+        limits.guarded = c.guarded;
+        limits.threads = setSearchThreads(c.threads);
+        searchState.searchStartMs = currentTimeMs();
+        const DeepeningResult result = iterativeDeepening(searchState, limits);
+        const std::string where = std::to_string(c.threads) + " threads, guarded " + std::to_string(c.guarded);
+        if (c.guarded) {
+            EXPECT_EQ(result.depth, 4) << where;
+            EXPECT_FALSE(searchState.searchStopped) << where << ": the node limit ended it";
+        } else {
+            EXPECT_LE(result.depth, 1) << where;
+            EXPECT_TRUE(searchState.searchStopped) << where;
+        }
+    }
 }
 
 int stopAtThirdPoll(void* context) { return ++*static_cast<int*>(context) >= 3; }
