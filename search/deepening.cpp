@@ -30,8 +30,6 @@ constexpr std::uint64_t SharedPollMask = PollMask < 0xFFF ? PollMask : 0xFFF;
 // at least this remaining depth.
 constexpr int GuardedExtensionHalves = 4;
 constexpr int GuardedMoveStoreDepth = 3;
-// The lines of an iteration kept whole for the next one; later lines keep their first move.
-constexpr int KeptLines = 64;
 
 // Stores the moves of a line as the table moves of the positions along it, from the root: the
 // passes and threads that searched since may have replaced them.
@@ -46,6 +44,20 @@ void storeLine(SearchState& s, const Move* line, int length) {
         side ^= 1;
     }
     restorePosition(board, root);
+}
+
+// A mate found, or one suffered with stopWhenMated, that no deeper iteration can change.
+int settled(const DeepeningLimits& limits, int depth, int score) {
+    return depth >= MateScore - score || (limits.stopWhenMated && depth >= MateScore + score);
+}
+
+void reportLine(const SearchState& s, const DeepeningLimits& limits, int depth, int score, const Move* pv,
+                int length, int line, int lines, int elapsed) {
+    if (limits.report == nullptr) return;
+    const std::uint64_t helpers = s.helperCount > 0 ? helperNodes() : 0;
+    const IterationReport report{depth, score, s.nodeCount + s.quiescenceNodeCount + helpers, elapsed, pv, length,
+                                 line, lines};
+    limits.report(report, limits.reportContext);
 }
 
 }  // namespace
@@ -77,24 +89,19 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.sharedSearch = s.helperCount > 0 || limits.helperIndex > 0;
 
     // One pass of the root per line: the k-th searches the moves that are no first move of lines 1
-    // to k - 1, so its best is the k-th best line. Never more lines than the root has moves.
+    // to k - 1, so its best is the k-th best line. A guarded search finds them all in one pass.
+    // Never more lines than the root has moves.
     const int rootMoves = countMoves(s.board, rootCheckers, side) - limits.excludedCount;
     const int lines = limits.lines < 1 ? 1 : limits.lines < rootMoves ? limits.lines : rootMoves > 0 ? rootMoves : 1;
-    // A mate found, or one suffered with stopWhenMated, that no deeper iteration can change.
-    const auto settled = [&](int depth, int score) {
-        return depth >= MateScore - score || (limits.stopWhenMated && depth >= MateScore + score);
-    };
+    const int linesAtOnce = lines > 1 && limits.guarded;
+    s.followsOthers = s.sharedSearch && lines == 1;
 
     // With several lines, the first moves of the last iteration's lines, best first: each pass
-    // starts from the best of them that it may search (see below). A guarded search keeps the
-    // first lines whole.
+    // starts from the best of them that it may search (see below).
     Move lastFirsts[MaxMoves] = {};
     int lastFirstCount = 0;
-    Move keptLines[KeptLines][MaxSearchPly];
-    int keptLengths[KeptLines] = {};
-    Move lineMoves[KeptLines][MaxSearchPly];  // this iteration's, as its passes end
-    int lineLengths[KeptLines] = {};
     s.moveStoreDepth = limits.guarded ? GuardedMoveStoreDepth : 0;
+    s.rootLineCount = 0;
 
     DeepeningResult result{};
     int elapsed = 0;
@@ -105,7 +112,42 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
         int allSettled = 1;
         int line = 0;
         int taken = 0;  // the depth of an iteration another thread completed first
-        for (; line < lines; ++line) {
+        if (linesAtOnce) {
+            // Several lines in one pass: the last iteration's lines come first, each stored along
+            // its length (the worst first, so that the best keep their entries).
+            s.scoreDropped = 0;
+            lastFirstCount = s.rootLineCount;
+            for (int i = lastFirstCount - 1; i >= 0; --i) {
+                lastFirsts[i] = s.rootLines[i].pv[0];
+                storeLine(s, s.rootLines[i].pv, s.rootLines[i].length);
+            }
+            s.rootGuard = lastFirstCount > 0 ? lastFirsts[0] : 0;
+            s.rootGuardDone = 0;
+            const int score = searchRootLines(s, rootCheckers, side, depth, lines, lastFirsts, lastFirstCount);
+            elapsed = searchElapsedMs(s);
+            // Stopped: only the best line may count, as a stopped pass of one line does.
+            const int found = !s.searchStopped ? s.rootLineCount
+                              : s.rootLineCount > 0 && (s.rootGuard == 0 || s.rootLines[0].pv[0] == s.rootGuard ||
+                                                        s.rootGuardDone)
+                                  ? 1
+                                  : 0;
+            if (found == 0) s.pvLength[0] = 0;
+            if (found > 0) {
+                s.iterationScores[depth] = score;
+                result.pvLength = s.pvLength[0];
+                for (int i = 0; i < result.pvLength; ++i) result.pv[i] = s.pvTable[0][i];
+                if (s.sharedSearch && !s.searchStopped) mainFinishedIteration(depth, score, s.pvTable[0], s.pvLength[0]);
+            }
+            for (int i = 0; i < found; ++i) {
+                const RootLine& l = s.rootLines[i];
+                reportLine(s, limits, depth, l.score, l.pv, l.length, i + 1, lines, elapsed);
+                if (!settled(limits, depth, l.score)) allSettled = 0;
+            }
+            // A stopped pass leaves no lines for the next iteration.
+            if (s.searchStopped) s.rootLineCount = 0;
+            line = found;
+        }
+        for (; line < lines && !linesAtOnce; ++line) {
             s.rootSkipCount = s.rootExcludedCount + line;
             s.scoreDropped = 0;
             // The root's table move is the best move of the pass before, which a later pass
@@ -116,11 +158,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
                 s.rootGuard = 0;
                 for (int i = 0; i < lastFirstCount; ++i) {
                     if (!rootSkips(s, lastFirsts[i])) {
-                        if (limits.guarded && i < KeptLines) {
-                            storeLine(s, keptLines[i], keptLengths[i]);
-                        } else {
-                            storeMove(searchKeyFor(s.board, side), static_cast<int>(lastFirsts[i]));
-                        }
+                        storeMove(searchKeyFor(s.board, side), static_cast<int>(lastFirsts[i]));
                         s.rootGuard = lastFirsts[i];
                         break;
                     }
@@ -166,19 +204,9 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
                     for (int i = 0; i < result.pvLength; ++i) result.pv[i] = s.pvTable[0][i];
                 }
                 s.rootSkip[s.rootExcludedCount + line] = s.pvTable[0][0];
-                if (line < KeptLines) {
-                    lineLengths[line] = s.pvLength[0];
-                    for (int i = 0; i < s.pvLength[0]; ++i) lineMoves[line][i] = s.pvTable[0][i];
-                }
-                if (limits.report != nullptr) {
-                    const std::uint64_t helpers = s.helperCount > 0 ? helperNodes() : 0;
-                    const IterationReport report{depth,        score,       s.nodeCount + s.quiescenceNodeCount + helpers,
-                                                 elapsed,      s.pvTable[0], s.pvLength[0],
-                                                 line + 1,     lines};
-                    limits.report(report, limits.reportContext);
-                }
+                reportLine(s, limits, depth, score, s.pvTable[0], s.pvLength[0], line + 1, lines, elapsed);
             }
-            if (!settled(depth, score)) allSettled = 0;
+            if (!settled(limits, depth, score)) allSettled = 0;
             if (s.searchStopped) break;
         }
         if (taken && limits.helperIndex > 0) {
@@ -186,13 +214,9 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
             ++depth;
             continue;
         }
-        if (lines > 1 && line == lines) {
+        if (lines > 1 && line == lines && !linesAtOnce) {
             lastFirstCount = lines;
             for (int i = 0; i < lines; ++i) lastFirsts[i] = s.rootSkip[s.rootExcludedCount + i];
-            for (int i = 0; i < lines && i < KeptLines; ++i) {
-                keptLengths[i] = lineLengths[i];
-                for (int j = 0; j < lineLengths[i]; ++j) keptLines[i][j] = lineMoves[i][j];
-            }
         }
         // Stopped before the best line of this iteration: the previous iteration's line stands.
         if (line == 0 && s.searchStopped && s.pvLength[0] == 0) {
@@ -207,6 +231,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.rootExcludedCount = 0;
     s.extensionPlies = 0;
     s.moveStoreDepth = 0;
+    s.followsOthers = 0;
 
     if (s.helperCount > 0) stopHelpers();
     result.elapsedMs = elapsed;

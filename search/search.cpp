@@ -21,9 +21,8 @@ constexpr int KillerOrderKey = 9900000;
 constexpr int DeferDepth = 3;
 
 int limitsOrCallerSayStop(SearchState& s) {
-    // Left for the next iteration once another thread has completed this one; the passes of
-    // later lines, which the others do not search, are the main search's own.
-    if (s.sharedSearch && finishedIteration() >= s.iterationDepth && s.rootSkipCount == s.rootExcludedCount) {
+    // Left for the next iteration once another thread has completed this one.
+    if (s.followsOthers && finishedIteration() >= s.iterationDepth) {
         s.iterationTaken = 1;
         return 1;
     }
@@ -454,4 +453,112 @@ int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int 
            int nullAllowed) {
     return s.sharedSearch ? searchNode<true>(s, checkers, side, depth, ply, alpha, beta, pvNode, nullAllowed)
                           : searchNode<false>(s, checkers, side, depth, ply, alpha, beta, pvNode, nullAllowed);
+}
+
+namespace {
+
+// Puts a root line into the list, best first, after the lines of equal score; the list keeps at
+// most lines entries.
+void insertRootLine(SearchState& s, int lines, int score, Move move) {
+    int at = s.rootLineCount < lines ? s.rootLineCount : lines - 1;
+    while (at > 0 && s.rootLines[at - 1].score < score) {
+        s.rootLines[at] = s.rootLines[at - 1];
+        --at;
+    }
+    RootLine& line = s.rootLines[at];
+    line.score = score;
+    line.pv[0] = move;
+    line.length = s.pvLength[1] > 1 ? s.pvLength[1] : 1;
+    for (int j = 1; j < line.length; ++j) line.pv[j] = s.pvTable[1][j];
+    if (s.rootLineCount < lines) ++s.rootLineCount;
+}
+
+template <bool Shared>
+int rootLinesPass(SearchState& s, Bitboard checkers, int side, int depth, int lines, const Move* first,
+                  int firstCount) {
+    BoardState& board = s.board;
+    const int other = side ^ 1;
+    s.rootLineCount = 0;
+    s.pvLength[0] = 0;
+    if (enterNodeStops(s)) return 0;
+    const std::uint64_t key = searchKeyFor(board, side);
+    board.keyHistory[plyIndexOf(board.plyClock)] = key;
+
+    // The order: the given first moves, then the rest by their ordering keys, ties in list order.
+    Move* list = s.moveStack[0];
+    int count = 0;
+    generateMoves(board, checkers, side, list, count);
+    Move order[MaxMoves];
+    int keys[MaxMoves];
+    int ordered = 0;
+    for (int i = 0; i < firstCount; ++i) {
+        for (int j = 0; j < count; ++j) {
+            if (list[j] == first[i] && !rootSkips(s, list[j])) order[ordered++] = list[j];
+        }
+    }
+    const int fixedCount = ordered;
+    for (int j = 0; j < count; ++j) {
+        const Move move = list[j];
+        int listed = rootSkips(s, move);
+        for (int i = 0; i < fixedCount && !listed; ++i) listed = order[i] == move;
+        if (listed) continue;
+        const int victim = victimOrderKey[moveCaptured(move)];
+        const int fixed = move == s.memory.killerMoves[0] ? KillerOrderKey : victim;
+        const int history = s.memory.historyCounts[historyIndex(move)];
+        int at = ordered++;
+        const int orderKey = fixed > history ? fixed : history;
+        while (at > fixedCount && keys[at - 1] < orderKey) {
+            order[at] = order[at - 1];
+            keys[at] = keys[at - 1];
+            --at;
+        }
+        order[at] = move;
+        keys[at] = orderKey;
+    }
+
+    PositionCopy before;
+    copyPosition(board, before);
+    for (int i = 0; i < ordered; ++i) {
+        const Move move = order[i];
+        makeMove(board, move, side);
+        const Bitboard childCheckers = attackersOf(board, board.kingSquare[other], other);
+        // No bound on the extensions reaches down to the root.
+        const int childDepth = depth - 1 + (childCheckers != 0 || count == 1 ? 1 : 0);
+        const int full = s.rootLineCount < lines;
+        const int bar = full ? -MateScore : s.rootLines[lines - 1].score;
+        int score;
+        if (full) {
+            score = -searchChild<Shared>(s, childCheckers, other, childDepth, 1, -MateScore, MateScore, 1);
+        } else {
+            score = -searchChild<Shared>(s, childCheckers, other, childDepth, 1, -bar - 1, -bar, 0);
+            if (score > bar && !s.searchStopped) {
+                score = -searchChild<Shared>(s, childCheckers, other, childDepth, 1, -MateScore, -bar, 1);
+            }
+        }
+        restorePosition(board, before);
+        if (s.searchStopped) break;
+        if (move == s.rootGuard) s.rootGuardDone = 1;
+        const int previous = s.iterationDepth > 1 ? s.iterationScores[s.iterationDepth - 1] : 0;
+        if (i == 0 && s.iterationDepth > 1) s.scoreDropped = score < previous - 40 ? 1 : 0;
+        if (!full && score <= bar) continue;
+        insertRootLine(s, lines, score, move);
+        if (s.rootLines[0].pv[0] == move && s.rootLines[0].score == score) {
+            if (depth >= s.moveStoreDepth) storeMove(key, move);
+            if (s.iterationDepth > 1 && score > previous - 20) s.scoreDropped = 0;
+        }
+    }
+    if (s.rootLineCount == 0) return -MateScore;
+    const RootLine& best = s.rootLines[0];
+    for (int j = 0; j < best.length; ++j) s.pvTable[0][j] = best.pv[j];
+    s.pvLength[0] = best.length;
+    return best.score;
+}
+
+}  // namespace
+
+int searchRootLines(SearchState& s, Bitboard checkers, int side, int depth, int lines, const Move* first,
+                    int firstCount) {
+    if (lines > MaxRootLines) lines = MaxRootLines;
+    return s.sharedSearch ? rootLinesPass<true>(s, checkers, side, depth, lines, first, firstCount)
+                          : rootLinesPass<false>(s, checkers, side, depth, lines, first, firstCount);
 }

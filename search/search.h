@@ -25,6 +25,15 @@ struct SearchMemory {
     int historyCounts[HistorySlots];
 };
 
+// The most lines one root pass of a guarded search looks for at once.
+inline constexpr int MaxRootLines = 64;
+// A line the root found: its score and moves, the first the root move.
+struct RootLine {
+    int score;
+    int length;
+    Move pv[MaxSearchPly];
+};
+
 // Everything one search changes while it runs: its own copy of the position, its move lists,
 // evaluation caches, counters, limits, principal variations and ordering memory. Each search
 // thread has one; the transposition tables are the only state searches share. Zeroed, a record is
@@ -58,8 +67,9 @@ struct SearchState {
     int moveStoreDepth;
     int helperCount;  // helper threads searching the same root, whose nodes count toward nodeLimit
     int sharedSearch;  // other threads search the same root at the same time
-    // Another thread completed the iteration this one is in, or a deeper one: the search stopped
-    // to go on from there.
+    // A shared search for one line leaves an iteration another thread has completed (or a deeper
+    // one), setting iterationTaken, to go on from there; a search for several lines has its own.
+    int followsOthers;
     int iterationTaken;
     // Root moves the root node leaves out: first the ones the caller excluded, then, with several
     // lines, the first moves of the lines already found in this iteration.
@@ -71,6 +81,9 @@ struct SearchState {
     // move as its best, whose line then does not count.
     Move rootGuard;
     int rootGuardDone;
+    // The lines of the last pass of searchRootLines, best first.
+    RootLine rootLines[MaxRootLines];
+    int rootLineCount;
     unsigned historyVersion;  // counts the changes to the history, so that a node knows when its keys are stale
 
     // What stays from one search to the next: the principal variations and the move-ordering memory.
@@ -90,6 +103,16 @@ int rootSkips(const SearchState& s, Move move);
 
 int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
            int nullAllowed);
+
+// The root of a guarded search for several lines, searched in one pass: the moves of first (the
+// last iteration's lines, best first) come first and the others in the usual order. Until lines
+// moves have a score each is searched with the open window; after that a move is tried with the
+// null window at the score of the lines-th best line so far, and searched again with the window
+// above it when it beats it. The lines found fill s.rootLines, best first, the best also the root
+// line of s.pvTable[0]; rootGuard and rootGuardDone are kept as by search. Returns the best score.
+// The root skips the caller's excluded moves (rootSkip, rootExcludedCount).
+int searchRootLines(SearchState& s, Bitboard checkers, int side, int depth, int lines, const Move* first,
+                    int firstCount);
 
 // Forget killers and history; also used for a fresh start.
 void clearSearchMemory(SearchMemory& memory);

@@ -252,8 +252,10 @@ int finishedIteration() { return pool().finishedDepth.load(std::memory_order_rel
 
 void mainFinishedIteration(int depth, int score, const int* pv, int pvLength) {
     Pool& p = pool();
-    std::lock_guard<std::mutex> lock(p.mutex);
-    finish(p, p.generation.load(std::memory_order_relaxed), depth, score, pv, pvLength);
+    // Never waits for a helper that holds the mutex while the system runs something else: the
+    // helpers then only miss one chance to skip ahead.
+    std::unique_lock<std::mutex> lock(p.mutex, std::try_to_lock);
+    if (lock.owns_lock()) finish(p, p.generation.load(std::memory_order_relaxed), depth, score, pv, pvLength);
 }
 
 void takeFinishedIteration(FinishedIteration& into) {
