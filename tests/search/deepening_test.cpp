@@ -40,8 +40,10 @@ protected:
     void TearDown() override { setSearchThreads(1); }
 
     // Deepens the set-up position to depth with the given lines and left-out moves, collecting
-    // every report.
-    DeepeningResult deepen(int depth, int lines, const std::vector<Move>& excluded = {}, int threads = 1) {
+    // every report. The search is guarded as the engine's is (with several threads or lines) unless
+    // guarded says otherwise.
+    DeepeningResult deepen(int depth, int lines, const std::vector<Move>& excluded = {}, int threads = 1,
+                           int guarded = -1) {
         reports.clear();
         DeepeningLimits limits{};
         limits.maxDepth = depth;
@@ -53,8 +55,7 @@ protected:
         limits.excluded = excluded.data();
         limits.excludedCount = static_cast<int>(excluded.size());
         limits.threads = setSearchThreads(threads);
-        // As the engine searches: several threads or lines bound the extensions.
-        limits.guarded = threads > 1 || lines > 1;
+        limits.guarded = guarded >= 0 ? guarded : threads > 1 || lines > 1;
         searchState.searchStartMs = currentTimeMs();
         return iterativeDeepening(searchState, limits);
     }
@@ -98,6 +99,34 @@ TEST_F(DeepeningTest, EveryIterationReportsItsLinesWithDistinctFirstMoves) {
         // The best line of the last iteration is the search's answer.
         EXPECT_EQ(text(result.bestMove), iteration(7)[0].first);
         EXPECT_EQ(result.score, iteration(7)[0].score);
+    }
+}
+
+// Re8 mates, Nxb6 wins a rook, bxa5 a knight, and nothing else wins much. The captures come
+// first in the move order and the quiet mate after them, so that the one pass of a guarded search
+// must put a move it found late above the lines it had. The passes of one line each, as a playing
+// level searches, find the same lines.
+TEST_F(DeepeningTest, TheLinesAreRankedByScore) {
+    struct Case {
+        int guarded;
+        int threads;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{1, 4}}) {
+        searchtest::freshState();
+        setFen("7k/5ppp/1r6/n2N4/1P6/8/5PPP/4R1K1 w - - 0 1");
+        deepen(4, 3, {}, c.threads, c.guarded);
+        const std::string where = std::to_string(c.threads) + " threads, guarded " + std::to_string(c.guarded);
+        for (int depth = 1; depth <= 4; ++depth) {
+            const std::vector<Line> lines = iteration(depth);
+            if (lines.empty() && c.threads > 1) continue;
+            ASSERT_EQ(lines.size(), 3u) << where << ", depth " << depth;
+            EXPECT_EQ(lines[0].first, "e1e8") << where << ", depth " << depth;
+            EXPECT_EQ(lines[0].score, 31999) << where << ", depth " << depth;
+            EXPECT_EQ(lines[1].first, "d5b6") << where << ", depth " << depth;
+            EXPECT_EQ(lines[2].first, "b4a5") << where << ", depth " << depth;
+            EXPECT_GT(lines[1].score, lines[2].score + 100) << where << ", depth " << depth;
+            EXPECT_GT(lines[2].score, 250) << where << ", depth " << depth;
+        }
     }
 }
 
