@@ -25,10 +25,9 @@ constexpr std::uint64_t PollMask = KESTROVE_POLL_MASK;
 constexpr std::uint64_t HelperPollMask = 0x3FF;
 constexpr std::uint64_t SharedPollMask = PollMask < 0xFFF ? PollMask : 0xFFF;
 
-// A guarded search extends checks and forced replies only at plies below this share of the
-// iteration's depth (in halves: 4 is twice the depth), and stores table moves only from nodes of
-// at least this remaining depth.
-constexpr int GuardedExtensionHalves = 4;
+// A guarded search extends checks and forced replies only at plies below the iteration's depth,
+// and stores table moves from nodes of less remaining depth than this only where they replace no
+// other position's move.
 constexpr int GuardedMoveStoreDepth = 3;
 
 // Stores the moves of a line as the table moves of the positions along it, from the root: the
@@ -108,7 +107,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     int& depth = s.iterationDepth;
     depth = depthLimit >= 1 ? 1 : 0;
     while (depth >= 1 && depth <= depthLimit) {
-        s.extensionPlies = limits.guarded ? GuardedExtensionHalves * depth / 2 : 0;
+        s.extensionPlies = limits.guarded ? depth : 0;
         int allSettled = 1;
         int line = 0;
         int taken = 0;  // the depth of an iteration another thread completed first
@@ -179,7 +178,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
                 if (limits.helperIndex > 0) break;
                 for (int d = depth; d < finished.depth; ++d) s.iterationScores[d] = finished.score;
                 depth = finished.depth;
-                s.extensionPlies = limits.guarded ? GuardedExtensionHalves * depth / 2 : 0;
+                s.extensionPlies = limits.guarded ? depth : 0;
                 score = finished.score;
                 s.pvLength[0] = finished.pvLength;
                 for (int i = 0; i < finished.pvLength; ++i) s.pvTable[0][i] = finished.pv[i];

@@ -42,8 +42,9 @@ struct DeepeningLimits {
     int helperIndex;  // 0 for the search that decides and reports, else the number of a helper
     int lines;        // best lines each iteration finds, one root pass each; 0 or 1: one
     // For searches that ask for several threads or lines, and so leave the one-line tree anyway:
-    // guard the tree against blowing up (see SearchState: extensions only near the root, no table
-    // moves from shallow nodes), and store each pass's line of the last iteration before it.
+    // guard the tree against blowing up (see SearchState: extensions only within the iteration's
+    // depth of the root, table moves of shallow nodes only into free slots), store the lines of
+    // the last iteration before each pass, and find several lines in one pass.
     int guarded;
     const Move* excluded;  // root moves not to search (legal and distinct), excludedCount of them;
     int excludedCount;     // at least one legal root move must be left

@@ -122,6 +122,13 @@ inline void storeMove(std::uint64_t key, int move) {
     hashtable_detail::storeEntry(moveTable, index, (key & ~data) | (static_cast<std::uint64_t>(move) & data));
 }
 
+// Whether the move slot of a key is empty or holds that key's entry: a store there replaces no
+// other position's move.
+inline int moveSlotFree(std::uint64_t key) {
+    const std::uint64_t entry = hashtable_detail::loadEntry(moveTable, key & hashIndexMask);
+    return entry == 0 || ((entry ^ key) & ~hashtable_detail::moveDataBits()) == 0;
+}
+
 // Starts loading the slot of a key that is about to be probed; changes nothing.
 inline void prefetchBound(std::uint64_t key) {
 #if defined(__GNUC__)

@@ -412,7 +412,7 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
 
         if (!s.searchStopped && score > best) {
             if (score > alpha) {
-                if (depth >= s.moveStoreDepth) storeMove(key, move);
+                if (depth >= s.moveStoreDepth || moveSlotFree(key)) storeMove(key, move);
                 alpha = score;
             }
             if (score >= beta) {

@@ -61,8 +61,9 @@ struct SearchState {
     // these; 0 in both keeps the one-line rules. Checks and forced replies are extended only for
     // moves made at plies below extensionPlies: a path the one-line search never takes can
     // otherwise run to the last ply at full depth. Nodes of less remaining depth than
-    // moveStoreDepth store no table move: the flood of shallow ones, from every thread or pass,
-    // would otherwise replace the moves of the deep nodes faster than they are searched again.
+    // moveStoreDepth store a table move only where it replaces no other position's: the flood of
+    // shallow ones, from every thread, would otherwise replace the moves of the deep nodes faster
+    // than they are searched again.
     int extensionPlies;
     int moveStoreDepth;
     int helperCount;  // helper threads searching the same root, whose nodes count toward nodeLimit
