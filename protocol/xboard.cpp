@@ -4,7 +4,6 @@
 // asks for the second protocol version ("protover 2" or later) is handed to that dialect.
 #include "protocol/xboard.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +71,7 @@ constexpr CommandEntry commandTable[] = {
 
 // How long "xboard" waits for the line after it: a front end of the second protocol version sends
 // "protover" at once, and then only its own feature line must answer.
-constexpr std::uint64_t ProtoverWaitMs = 200;
+constexpr int ProtoverWaitMs = 200;
 
 // A line read ahead of its turn, which readCommand hands out before reading more.
 char aheadLine[LineBufferSize];
@@ -144,10 +143,7 @@ void readDepth(const char* text) { readInteger(text, -MaxDepthSetting, MaxDepthS
 // little for it, and kept for readCommand.
 int protocol2Follows() {
     if (aheadState != 0) return aheadState == 1 && asksForProtocol2(aheadLine);
-    const std::uint64_t deadline = currentTimeMs() + ProtoverWaitMs;
-    while (!inputPending()) {
-        if (currentTimeMs() >= deadline) return 0;
-    }
+    if (!waitForInput(ProtoverWaitMs)) return 0;
     aheadState = readInputLine(aheadLine, LineBufferSize) ? 1 : 2;
     return aheadState == 1 && asksForProtocol2(aheadLine);
 }
