@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/settings.h"
+#include "platform/memory.h"
 #include "search/hashtable.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -23,6 +24,13 @@ namespace {
 constexpr int MinHashMegabytes = static_cast<int>(SmallestHashMegabytes);
 constexpr int MaxHashMegabytes = static_cast<int>(KESTROVE_MAX_HASH_MB);
 constexpr int MaxLines = 64;
+#ifdef __EMSCRIPTEN__
+// In a page the search threads are Web Workers, as many as the browser's navigator.hardwareConcurrency
+// allows (under Node.js: the processors).
+const int MaxThreads = processorsAvailable() < MaxSearchThreads ? processorsAvailable() : MaxSearchThreads;
+#else
+constexpr int MaxThreads = MaxSearchThreads;
+#endif
 
 void applyHash(int megabytes, const OptionVoice& voice) {
     const std::uint64_t asked = static_cast<std::uint64_t>(megabytes);
@@ -53,7 +61,7 @@ const EngineOption optionTable[] = {
      "a number of megabytes", nullptr, applyHash, 1},
     {"Ponder", CheckOption, InUci, 0, 0, 1, nullptr, &optionSettings.ponder, nullptr, 0},
     {"OwnBook", CheckOption, InAnyDialect, 1, 0, 1, nullptr, &optionSettings.ownBook, nullptr, 0},
-    {"Threads", SpinOption, InUci, 1, 1, MaxSearchThreads, "a number", &settings.searchThreads, nullptr, 1},
+    {"Threads", SpinOption, InUci, 1, 1, MaxThreads, "a number", &settings.searchThreads, nullptr, 1},
     {"MultiPV", SpinOption, InAnyDialect, 1, 1, MaxLines, "a number", &optionSettings.multiPv, nullptr, 0},
     {"Clear Hash", ButtonOption, InAnyDialect, 0, 0, 0, nullptr, nullptr, applyClearHash, 0},
     {"UCI_AnalyseMode", CheckOption, InUci, 0, 0, 1, nullptr, &optionSettings.analyseMode, nullptr, 0},
