@@ -63,22 +63,43 @@ extern std::uint64_t boundUsed[(1 << UsedChunkCountBits) / 64];
 extern std::uint64_t moveUsed[(1 << UsedChunkCountBits) / 64];
 extern int usedChunkShift;
 
-// Every search thread reads and writes the tables. An entry is one word, read and written whole
-// (relaxed order is enough: an entry is checked against its key and its move against the
-// position, so one from another thread, or a stale one, can never mislead the search).
-inline std::uint64_t loadEntry(std::uint64_t* table, std::uint64_t index) {
-    return std::atomic_ref<std::uint64_t>(table[index]).load(std::memory_order_relaxed);
+// Every search thread reads and writes the tables. A word is read and written whole (relaxed
+// order is enough: an entry is checked against its key and its move against the position, so one
+// from another thread, or a stale one, can never mislead the search). A standard library without
+// std::atomic_ref gets the same from the compiler's atomic built-ins.
+inline std::uint64_t loadWord(std::uint64_t& word) {
+#if defined(__cpp_lib_atomic_ref)
+    return std::atomic_ref<std::uint64_t>(word).load(std::memory_order_relaxed);
+#else
+    return __atomic_load_n(&word, __ATOMIC_RELAXED);
+#endif
 }
+inline void storeWord(std::uint64_t& word, std::uint64_t value) {
+#if defined(__cpp_lib_atomic_ref)
+    std::atomic_ref<std::uint64_t>(word).store(value, std::memory_order_relaxed);
+#else
+    __atomic_store_n(&word, value, __ATOMIC_RELAXED);
+#endif
+}
+inline void setWordBits(std::uint64_t& word, std::uint64_t bits) {
+#if defined(__cpp_lib_atomic_ref)
+    std::atomic_ref<std::uint64_t>(word).fetch_or(bits, std::memory_order_relaxed);
+#else
+    __atomic_fetch_or(&word, bits, __ATOMIC_RELAXED);
+#endif
+}
+
+inline std::uint64_t loadEntry(std::uint64_t* table, std::uint64_t index) { return loadWord(table[index]); }
 inline void storeEntry(std::uint64_t* table, std::uint64_t index, std::uint64_t entry) {
-    std::atomic_ref<std::uint64_t>(table[index]).store(entry, std::memory_order_relaxed);
+    storeWord(table[index], entry);
 }
 
 // The chunk's bit is written once after each clear; every other store only reads it.
 inline void markUsed(std::uint64_t* used, std::uint64_t index) {
     const std::uint64_t chunk = index >> usedChunkShift;
     const std::uint64_t bit = std::uint64_t{1} << (chunk & 63);
-    std::atomic_ref<std::uint64_t> word(used[chunk >> 6]);
-    if ((word.load(std::memory_order_relaxed) & bit) == 0) word.fetch_or(bit, std::memory_order_relaxed);
+    std::uint64_t& word = used[chunk >> 6];
+    if ((loadWord(word) & bit) == 0) setWordBits(word, bit);
 }
 
 inline void storeBound(std::uint64_t key, std::uint64_t data) {
