@@ -119,5 +119,14 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 endif()
+# The 64-bit ARM build makes an arm64 package. dpkg-shlibdeps knows only the libraries of the
+# machine's own architecture, so its dependencies are stated here, as the tool states them on an
+# arm64 machine for what the program links to (C library 2.34 symbols, libgcc_s, the C++ library of
+# GCC 12).
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xboard | pychess | scid | chessx | gnome-chess")
 include(CPack)
