@@ -17,6 +17,10 @@ std::uint64_t wallClockMs();
 // consumes. Also sees text already read into this layer's own buffer.
 int inputPending();
 
+// The most threads the host lets the program run, where it sets a limit: a browser page as many as
+// its navigator.hardwareConcurrency says. 0 where there is none.
+int hostThreadLimit();
+
 // Waits, without spinning, until input is pending or timeoutMs have passed; returns what
 // inputPending() then returns.
 int waitForInput(int timeoutMs);

@@ -36,6 +36,8 @@ bool streamReady(int timeoutMs) {
     return ready > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+int hostThreadLimit() { return 0; }
+
 #endif
 
 namespace {

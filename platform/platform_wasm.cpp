@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/input_stream.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ EMSCRIPTEN_KEEPALIVE void kestrove_input_end() {
 }
 
 }  // extern "C"
+
+// Node.js sets no limit; a page's threads are Web Workers, as many as the browser allows.
+EM_JS(int, browserThreadLimit, (), { return ENVIRONMENT_IS_NODE ? 0 : (navigator.hardwareConcurrency | 0); });
+
+int hostThreadLimit() { return browserThreadLimit(); }
 
 int readStream(char* buf, int size) {
     InputQueue& q = queue();

@@ -154,6 +154,8 @@ std::uint64_t wallClockMs() {
     return (ticks - EpochOffset) / 10000;
 }
 
+int hostThreadLimit() { return 0; }
+
 int inputPending() {
     if (bufferStart < bufferEnd) return bufferEnd - bufferStart;
     if (heldCarriageReturn || inputEnded) return 1;

@@ -11,13 +11,14 @@ if (!Module["ENVIRONMENT_IS_PTHREAD"]) {
     var isNode = typeof process == "object" && typeof process.versions == "object" &&
       typeof process.versions.node == "string";
     var started = false;
+    var reads = true;  // a program that never reads its input (the bench, perft) has no queue
     var early = [];  // input that came before the engine could take it
     var endedEarly = false;
 
     // Copies bytes into the engine's input queue, in pieces, since each passes through the stack
     // of this thread.
     function handOver(bytes) {
-      for (var at = 0; at < bytes.length; at += 16384) {
+      for (var at = 0; reads && at < bytes.length; at += 16384) {
         var piece = bytes.subarray(at, Math.min(bytes.length, at + 16384));
         ccall("kestrove_input", null, ["array", "number"], [piece, piece.length]);
       }
@@ -26,12 +27,13 @@ if (!Module["ENVIRONMENT_IS_PTHREAD"]) {
       if (started) handOver(bytes); else early.push(bytes);
     }
     function inputEnd() {
-      if (started) ccall("kestrove_input_end", null, [], []); else endedEarly = true;
+      if (!started) endedEarly = true; else if (reads) ccall("kestrove_input_end", null, [], []);
     }
 
     var userInitialised = Module["onRuntimeInitialized"];
     Module["onRuntimeInitialized"] = function () {
       started = true;
+      reads = typeof Module["_kestrove_input"] == "function";
       early.forEach(handOver);
       early = [];
       if (endedEarly) inputEnd();
@@ -41,7 +43,7 @@ if (!Module["ENVIRONMENT_IS_PTHREAD"]) {
     if (isNode) {
       var fs = require("fs");
       // Node.js's fetch takes no file paths, which the loader would try first.
-      Module["wasmBinary"] = fs.readFileSync(require("path").join(__dirname, "kestrove2.wasm"));
+      Module["wasmBinary"] = fs.readFileSync(__filename.replace(/\.js$/, ".wasm"));
       // Standard output may be a descriptor that Node.js made non-blocking.
       var writeAll = function (fd, text) {
         var data = Buffer.from(text, "utf8");

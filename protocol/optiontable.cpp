@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "game/settings.h"
-#include "platform/memory.h"
+#include "platform/platform.h"
 #include "search/hashtable.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -24,13 +24,8 @@ namespace {
 constexpr int MinHashMegabytes = static_cast<int>(SmallestHashMegabytes);
 constexpr int MaxHashMegabytes = static_cast<int>(KESTROVE_MAX_HASH_MB);
 constexpr int MaxLines = 64;
-#ifdef __EMSCRIPTEN__
-// In a page the search threads are Web Workers, as many as the browser's navigator.hardwareConcurrency
-// allows (under Node.js: the processors).
-const int MaxThreads = processorsAvailable() < MaxSearchThreads ? processorsAvailable() : MaxSearchThreads;
-#else
-constexpr int MaxThreads = MaxSearchThreads;
-#endif
+// A browser page allows as many search threads (Web Workers) as navigator.hardwareConcurrency says.
+const int MaxThreads = hostThreadLimit() > 0 && hostThreadLimit() < MaxSearchThreads ? hostThreadLimit() : MaxSearchThreads;
 
 void applyHash(int megabytes, const OptionVoice& voice) {
     const std::uint64_t asked = static_cast<std::uint64_t>(megabytes);
