@@ -32,6 +32,11 @@ cmake_path(ABSOLUTE_PATH KESTROVE_INSTALL_GAMESDIR BASE_DIRECTORY ${CMAKE_INSTAL
 cmake_path(ABSOLUTE_PATH KESTROVE_INSTALL_BOOKDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
   OUTPUT_VARIABLE kestroveBookPath)
 file(RELATIVE_PATH kestroveDataFromProgram ${kestroveGamesPath} ${kestroveBookPath})
+# The WebAssembly module carries its book inside, beside the program at the root of its own file
+# system (/kestrove2 and /kesbook.pgn).
+if(EMSCRIPTEN)
+  set(kestroveDataFromProgram .)
+endif()
 target_compile_definitions(kestrove_core PRIVATE KESTROVE_DATA_FROM_PROGRAM="${kestroveDataFromProgram}")
 
 # The manual page and the plugin file carry the program's name, kestrove on 32-bit builds.

@@ -32,6 +32,12 @@ if (!Module["ENVIRONMENT_IS_PTHREAD"]) {
 
     var userInitialised = Module["onRuntimeInitialized"];
     Module["onRuntimeInitialized"] = function () {
+      // The build folder's starter (kestrove2-node) runs the module as the build tree's program,
+      // which has no installed book, as the native one there has none.
+      if (isNode && process.env.KESTROVE_MODULE_WITHOUT_BOOK && typeof FS != "undefined" &&
+          FS.analyzePath("/kesbook.pgn").exists) {
+        FS.unlink("/kesbook.pgn");
+      }
       started = true;
       reads = typeof Module["_kestrove_input"] == "function";
       early.forEach(handOver);
@@ -42,6 +48,24 @@ if (!Module["ENVIRONMENT_IS_PTHREAD"]) {
 
     if (isNode) {
       var fs = require("fs");
+      // The host's folders at their own paths, and its working directory as the engine's, so that
+      // the engine reads kesbook.pgn there and --book files as the native program does. The
+      // module's own root keeps its book, which counts as the one installed with the program.
+      (Module["preRun"] = Module["preRun"] || []).push(function () {
+        if (typeof FS == "undefined") return;  // a program without files (the bench, perft)
+        fs.readdirSync("/").forEach(function (name) {
+          var folder = "/" + name;
+          if (["dev", "proc", "sys"].indexOf(name) >= 0) return;
+          try {
+            if (!fs.statSync(folder).isDirectory()) return;
+            if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
+            FS.mount(NODEFS, { root: folder }, folder);
+          } catch (e) {
+            // A folder this process may not read stays out of the engine's view.
+          }
+        });
+        FS.chdir(process.cwd());
+      });
       // Node.js's fetch takes no file paths, which the loader would try first.
       Module["wasmBinary"] = fs.readFileSync(__filename.replace(/\.js$/, ".wasm"));
       // Standard output may be a descriptor that Node.js made non-blocking.

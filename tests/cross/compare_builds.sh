@@ -12,7 +12,8 @@
 # a wall clock that jumps at every reading. The Windows builds run under Wine (Wine for x86 needs
 # the i386 architecture and wine32), the ARM build under qemu-user, the WebAssembly build under
 # Node.js; a build that cannot run here is still built, and the summary says why it was not run.
-# At the end the bench speed of each build is listed.
+# The ARM build's Debian package from cpack must pass lintian. At the end the bench speed of each
+# build is listed.
 #
 # Usage: compare_builds.sh [--build-root DIR] [--no-build] [--keep DIR]
 #   --build-root DIR  where the builds live (DIR/linux64, DIR/linux32, DIR/windows64,
@@ -643,6 +644,32 @@ elif [[ -z ${skipReason[linux32]:-} ]]; then
         fi
     else
         fail "the 32-bit test suite is missing in $tests32"
+    fi
+fi
+
+# ---------------------------------------------------------------------------------------------
+echo "== the arm64 package"
+# cpack makes the ARM build's Debian package as it makes the native one, and lintian must find
+# no error and no warning in it either.
+armDeb=''
+if [[ -f $buildRoot/arm64/CMakeCache.txt ]]; then
+    rm -f "$buildRoot"/arm64/kestrove_*_arm64.deb
+    if (cd "$buildRoot/arm64" && cpack -G DEB) >"$work/cpack-arm64.log" 2>&1; then
+        armDeb=$(ls "$buildRoot"/arm64/kestrove_*_arm64.deb 2>/dev/null | head -n 1)
+    fi
+    if [[ -z $armDeb ]]; then
+        tail -n 20 "$work/cpack-arm64.log"
+        fail "arm64: cpack made no arm64 package"
+    else
+        [[ $(dpkg-deb -f "$armDeb" Architecture) == arm64 ]] || fail "arm64: the package is not for arm64"
+        dpkg-deb -c "$armDeb" | grep -q ' ./usr/games/kestrove2$' || fail "arm64: the package lacks usr/games/kestrove2"
+        if command -v lintian >/dev/null; then
+            lintian --fail-on error,warning "$armDeb" >"$work/lintian-arm64.txt" 2>&1 || fail "arm64: lintian"
+            echo "arm64 package $(basename "$armDeb"), lintian:"
+            sed 's/^/  /' "$work/lintian-arm64.txt"
+        elif ((requireAll)); then
+            fail "arm64: lintian is not installed (--require-all)"
+        fi
     fi
 fi
 

@@ -27,7 +27,14 @@ expect_file out.txt "$feature" "protover is silent"
 
 # "xboard" waits a moment for a "protover" line before its feature line; the wait must not spin.
 start_engine
-wait_until 30 grep -q '^State:.S' "/proc/$engine_pid/status" || fail "the engine did not settle to wait for input"
+# Settled: no processor time used for 0.3 s (a JavaScript engine compiles on for a while).
+settled() {
+  local before
+  before=$(engine_cpu_ticks)
+  sleep 0.3
+  [ "$(engine_cpu_ticks)" = "$before" ]
+}
+wait_until 30 settled || fail "the engine did not settle to wait for input"
 ticks_before=$(engine_cpu_ticks)
 send "xboard\n"
 wait_for '^feature ' 10 || fail "no feature line after xboard alone"
