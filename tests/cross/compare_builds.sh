@@ -176,13 +176,17 @@ for t in windows64 windows32; do
 done
 
 # The ARM build under qemu-user, the WebAssembly build under Node.js: a runner that is there but
-# cannot run the program is a failure, not a reason to skip.
-declare -A foreignRunner=([arm64]="$(command -v qemu-aarch64 || true) -L $armSysroot" [wasm]="$(command -v node || true)")
+# cannot run the program is a failure, not a reason to skip. The WebAssembly engine runs without
+# the book it carries, as the build folder's starter runs it: no build here has an installed book.
+nodeProgram=$(command -v node || true)
+declare -A foreignRunner=([arm64]="$(command -v qemu-aarch64 || true) -L $armSysroot"
+    [wasm]="${nodeProgram:+env KESTROVE_MODULE_WITHOUT_BOOK=1 $nodeProgram}")
 declare -A foreignMissing=([arm64]='qemu-user is not installed (Debian package qemu-user)'
     [wasm]='Node.js is not installed (Debian package nodejs)')
 for t in arm64 wasm; do
     [[ -n ${skipReason[$t]:-} ]] && continue
     if [[ ${foreignRunner[$t]} == ' '* || -z ${foreignRunner[$t]} ]]; then
+        # qemu-aarch64 or node was not found.
         skipReason[$t]=${foreignMissing[$t]}
         continue
     fi
@@ -190,8 +194,8 @@ for t in arm64 wasm; do
     if out=$("${words[@]}" "$buildRoot/$t/perft${exeSuffix[$t]}" 1 2>&1) && [[ $out == *"Nodes: 20"* ]]; then
         runner[$t]=${foreignRunner[$t]}
     else
-        fail "$t: ${words[0]} cannot run perft${exeSuffix[$t]}: ${out:0:300}"
-        skipReason[$t]="${words[0]} could not run it"
+        fail "$t: ${foreignRunner[$t]} cannot run perft${exeSuffix[$t]}: $(tail -c 300 <<<"$out")"
+        skipReason[$t]="${foreignRunner[$t]} could not run it"
     fi
 done
 
@@ -227,7 +231,7 @@ withWallClock() {
     local t=$1
     shift
     case $t in
-        wasm) node -r "$repo/tests/cross/wall_clock.js" "$@" ;;
+        wasm) run "$t" -r "$repo/tests/cross/wall_clock.js" "$@" ;;
         arm64) run "$t" -E "LD_PRELOAD=$(wallClockLibrary "$t")" "$@" ;;
         *) LD_PRELOAD=$(wallClockLibrary "$t") run "$t" "$@" ;;
     esac
@@ -662,7 +666,8 @@ if [[ -f $buildRoot/arm64/CMakeCache.txt ]]; then
         fail "arm64: cpack made no arm64 package"
     else
         [[ $(dpkg-deb -f "$armDeb" Architecture) == arm64 ]] || fail "arm64: the package is not for arm64"
-        dpkg-deb -c "$armDeb" | grep -q ' ./usr/games/kestrove2$' || fail "arm64: the package lacks usr/games/kestrove2"
+        dpkg-deb -c "$armDeb" >"$work/arm64-contents.txt"
+        grep -q ' ./usr/games/kestrove2$' "$work/arm64-contents.txt" || fail "arm64: the package lacks usr/games/kestrove2"
         if command -v lintian >/dev/null; then
             lintian --fail-on error,warning "$armDeb" >"$work/lintian-arm64.txt" 2>&1 || fail "arm64: lintian"
             echo "arm64 package $(basename "$armDeb"), lintian:"
