@@ -339,9 +339,20 @@ compareAll perft
 
 # ---------------------------------------------------------------------------------------------
 echo "== bench"
+# The benches run side by side, as many at once as there are processors, the longest (the ARM
+# build under qemu-user) first: each takes one processor, from seconds to a minute.
 declare -A benchSignature=() benchNps=() benchSeconds=()
+benchOrder=()
+[[ -v runner[arm64] ]] && benchOrder+=(arm64)
+for t in "${runnable[@]}"; do [[ $t != arm64 ]] && benchOrder+=("$t"); done
+for t in "${benchOrder[@]}"; do
+    while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
+    { run "$t" "$buildRoot/$t/bench${exeSuffix[$t]}" >"$work/bench-raw.$t" 2>"$work/bench-err.$t"
+      echo $? >"$work/bench-status.$t"; } &
+done
+wait
 for t in "${runnable[@]}"; do
-    if ! run "$t" "$buildRoot/$t/bench${exeSuffix[$t]}" >"$work/bench-raw.$t" 2>"$work/bench-err.$t"; then
+    if [[ $(cat "$work/bench-status.$t") != 0 ]]; then
         fail "$t: bench failed: $(head -c 300 "$work/bench-err.$t")"
     fi
     checkLineEnds "$t" "$work/bench-raw.$t"
@@ -490,28 +501,7 @@ maskUci() {
 echo "== thinking lines of twenty searches"
 # UCI's thinking lines of a fixed-depth search give every iteration's depth, score, nodes and line;
 # only the speed and the time differ between builds.
-thinkingFens=(
-    'r1bqkbnr/1ppp1ppp/p1n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 4'
-    'rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5'
-    'rnbqkb1r/ppp2ppp/4pn2/3p4/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 2 4'
-    'rnbq1rk1/ppp1ppbp/3p1np1/8/2PPP3/2N2N2/PP3PPP/R1BQKB1R b KQ - 1 5'
-    'rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3'
-    'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1'
-    'r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10'
-    'r1bq1rk1/pppn1ppp/4p3/3pP3/1b1P4/2NB1N2/PPP2PPP/R1BQK2R w KQ - 0 7'
-    '2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1'
-    'r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1'
-    '3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - - 0 1'
-    'r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - - 0 1'
-    'r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1'
-    'r2q1rk1/ppp2ppp/2n1bn2/2b1p3/3pP3/3P1NPP/PPP1NPB1/R1BQ1RK1 b - - 0 9'
-    'r1bqk2r/pppp1Bpp/2n2n2/2b1p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 0 5'
-    '4k3/8/8/8/1b6/8/2N5/r3K2R w K - 0 1'
-    '8/1P6/8/8/8/8/k1p5/4K3 w - - 0 1'
-    '8/8/1KP5/3r4/8/8/8/k7 w - - 0 1'
-    '8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1'
-    '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1'
-)
+mapfile -t thinkingFens <"$repo/tests/cross/thinking_positions.txt"
 thinkingLines=('uci' 'setoption name OwnBook value false')
 for fen in "${thinkingFens[@]}"; do thinkingLines+=("position fen $fen" '=go depth 6'); done
 compareSessions=0
@@ -679,7 +669,7 @@ if [[ -f $buildRoot/arm64/CMakeCache.txt ]]; then
 fi
 
 # ---------------------------------------------------------------------------------------------
-echo "== bench speed (one run, in the order above)"
+echo "== bench speed (one run each, side by side)"
 printf '%-10s %-16s %14s %10s\n' build program 'nodes/second' seconds
 for t in "${runnable[@]}"; do
     printf '%-10s %-16s %14s %10s\n' "$t" "${program[$t]}" "${benchNps[$t]:-?}" "${benchSeconds[$t]:-?}"

@@ -2,13 +2,15 @@
 // The page in headless Chromium (Debian's, driven by playwright-core; no browser is downloaded):
 // a game of ten moves at a low level with two taken back, a change of level, an analysis that
 // shows three lines, a new game and a game that ends in mate, all without an error on the console.
-// Then the engine's own worker there: its bench, and how soon it answers stop and go movetime.
+// Then the engine's own worker there: its bench, its thinking lines on twenty positions against
+// those of the same module under Node.js (which the cross-build comparison holds to the native
+// build's), and how soon it answers stop and go movetime.
 //
 //   node --test test/        (from web/, after npm ci and the wasm build)
 // KESTROVE_WASM_DIR names the engine's folder (default ../build/wasm), CHROMIUM the browser
 // (default: chromium on the PATH), KESTROVE_SCREENSHOTS a folder for the screenshots.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -22,6 +24,50 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const engineDir = path.resolve(process.env.KESTROVE_WASM_DIR || path.join(here, "..", "..", "build", "wasm"));
 const screenshots = process.env.KESTROVE_SCREENSHOTS;
 const BenchSignature = "Bench: 60677774";
+const thinkingPositions = fs.readFileSync(path.join(here, "..", "..", "tests", "cross", "thinking_positions.txt"), "utf8")
+  .split("\n").filter((line) => line.trim() !== "");
+
+// A session of fixed-depth searches of the twenty positions, as UCI lines.
+function thinkingSession() {
+  return ["uci", "setoption name OwnBook value false",
+    ...thinkingPositions.flatMap((fen) => [`position fen ${fen}`, "go depth 6"])];
+}
+// The module under Node.js through its standard input: the lines up to each search are sent once
+// the one before has answered; the input ends after the last answer.
+function underNode(session) {
+  return new Promise((resolve, reject) => {
+    const engine = spawn(process.execPath, [path.join(engineDir, "kestrove2.js")]);
+    const lines = [];
+    let rest = "";
+    let next = 0;
+    const sendUntilSearch = () => {
+      while (next < session.length) {
+        const line = session[next++];
+        engine.stdin.write(line + "\n");
+        if (line.startsWith("go ")) return;
+      }
+      engine.stdin.end("quit\n");
+    };
+    engine.stdout.setEncoding("utf8");
+    engine.stdout.on("data", (text) => {
+      const got = (rest + text).split("\n");
+      rest = got.pop();
+      for (const line of got) {
+        lines.push(line);
+        if (line === "uciok" || line.startsWith("bestmove")) sendUntilSearch();
+      }
+    });
+    engine.on("error", reject);
+    engine.on("close", () => resolve(lines));
+    engine.stdin.write(session[next++] + "\n");
+  });
+}
+
+// The lines that must agree between runs: thinking lines and moves, without speed and time.
+function thinkingLines(lines) {
+  return lines.filter((line) => line.startsWith("info depth") || line.startsWith("bestmove"))
+    .map((line) => line.replace(/ nps \d+ time \d+/, ""));
+}
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -163,7 +209,7 @@ test("a game ends in mate and the page shows the result", { skip: missing || fal
   assert.deepEqual(consoleErrors, []);
 });
 
-test("the engine's worker: bench, stop and go movetime", { skip: missing || false }, async (t) => {
+test("the engine's worker: bench, thinking lines, stop and go movetime", { skip: missing || false }, async (t) => {
   const page = await browser.newPage();
   page.on("pageerror", (error) => consoleErrors.push(error.message));
   await page.goto(`${origin}/`);
@@ -177,6 +223,30 @@ test("the engine's worker: bench, stop and go movetime", { skip: missing || fals
   }));
   assert.ok(bench.includes(BenchSignature), `the bench prints ${BenchSignature}`);
   t.diagnostic(`bench in Chromium: ${bench.find((line) => line.startsWith("Nodes per second"))}`);
+
+  // Each search must have answered before the next position is set up, as a front end waits.
+  const inBrowser = await page.evaluate((session) => new Promise((resolve) => {
+    const worker = new Worker("engine/kestrove2.js");
+    const lines = [];
+    let next = 0;
+    const sendUntilSearch = () => {
+      while (next < session.length) {
+        const line = session[next++];
+        worker.postMessage(line);
+        if (line.startsWith("go ")) return;
+      }
+      worker.postMessage("quit");
+      resolve(lines);
+    };
+    worker.onmessage = (event) => {
+      lines.push(String(event.data));
+      if (event.data === "uciok" || String(event.data).startsWith("bestmove")) sendUntilSearch();
+    };
+    worker.postMessage(session[next++]);
+  }), thinkingSession());
+  const expected = thinkingLines(await underNode(thinkingSession()));
+  assert.equal(expected.filter((line) => line.startsWith("bestmove")).length, 20, "twenty moves under Node.js");
+  assert.deepEqual(thinkingLines(inBrowser), expected, "the same thinking lines in Chromium as under Node.js");
 
   const timings = await page.evaluate(() => new Promise((resolve) => {
     const worker = new Worker("engine/kestrove2.js");
