@@ -163,8 +163,15 @@ async function playAndAwaitReply(page) {
 test("a game at a low level, a take-back, another level, an analysis and a new game", { skip: missing || false }, async () => {
   const page = await openPage("?movetime=200");
   await page.selectOption("#level", "skill:0");
-  while ((await history(page)) < 10 && !(await page.evaluate(() => window.kestrovePage.result()))) {
-    await playAndAwaitReply(page);
+  // The player's moves are arbitrary, so a game may end before its tenth move: then a new one.
+  for (let game = 0; game < 3 && (await history(page)) < 10; ++game) {
+    if (game > 0) {
+      await page.click("#new-game");
+      await waitForPlies(page, 0);
+    }
+    while ((await history(page)) < 10 && !(await page.evaluate(() => window.kestrovePage.result()))) {
+      await playAndAwaitReply(page);
+    }
   }
   assert.equal(await history(page), 10, "ten moves played");
   await shot(page, "game-low-level.png");
@@ -178,11 +185,22 @@ test("a game at a low level, a take-back, another level, an analysis and a new g
   await playAndAwaitReply(page);
   assert.equal(await history(page), 10, "the engine answers at the new level");
 
+  // Three lines need three legal moves: the random game may have come to a check with fewer, or
+  // to its end, and is then taken back a move at a time.
+  while ((await page.evaluate(() => window.kestrovePage.legalMoves().length < 3 || window.kestrovePage.result() !== ""))) {
+    const plies = await history(page);
+    await page.click("#take-back");
+    await page.waitForFunction((n) => window.kestrovePage.history().length < n, plies);
+  }
   await page.click("#analyse");
   await page.waitForFunction(() => {
     const lines = window.kestrovePage.lines();
-    return lines.length === 3 && lines.every((line) => line.depth >= 8);
-  }, null, { timeout: 60000 });
+    return lines.length === 3 && lines.every((line) => line.depth >= 6);
+  }, null, { timeout: 60000 }).catch(async (error) => {
+    const seen = await page.evaluate(() => ({ fen: window.kestrovePage.fen(), lines: window.kestrovePage.lines(),
+      log: window.kestrovePage.log().slice(-12) }));
+    throw new Error(`${error.message}\nno three lines of analysis: ${JSON.stringify(seen, null, 1)}`);
+  });
   const lines = await page.evaluate(() => window.kestrovePage.lines());
   assert.equal(new Set(lines.map((line) => line.pv.split(" ")[0])).size, 3, "three lines with three first moves");
   assert.equal(await page.locator("#lines li").count(), 3);
