@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/think.h"
 
+#include <chrono>
+#include <thread>
+
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "game/book.h"
@@ -17,6 +20,18 @@
 namespace {
 
 constexpr std::int64_t PonderBudgetCs = 99999999;
+
+// The search that chooseMove runs, or ran last: what a ponderhit and the wait for a level's move
+// time need of it.
+struct ActiveThink {
+    int searching;  // inside the deepening now
+    SearchClock clock;
+    StrengthLevel level;
+    TimeLimits time;  // the limits in force
+    std::uint64_t startMs;
+};
+
+ActiveThink active;
 
 int isListed(Move move, const Move* list, int count) {
     for (int i = 0; i < count; ++i) {
@@ -35,14 +50,21 @@ Move firstMoveLeft(const ThinkRequest& request, const Move* legal, int count) {
 
 }  // namespace
 
-TimeLimits gameClockLimits(int pondering) {
-    if (!pondering && settings.moveTimeMs > 0) return fixedMoveLimits(settings.moveTimeMs);
-    const std::int64_t budget = pondering ? PonderBudgetCs : settings.timeLeft;
-    return computeTimeLimits(budget, settings.movesPerControl, settings.incrementMs, gameBoard.plyClock);
+SearchClock gameClock(int pondering) {
+    SearchClock clock{};
+    clock.timed = 1;
+    clock.timeLeftCs = pondering ? PonderBudgetCs : settings.timeLeft;
+    clock.incrementMs = settings.incrementMs;
+    clock.movesPerControl = settings.movesPerControl;
+    clock.plyClock = gameBoard.plyClock;
+    if (!pondering) clock.fixedMoveMs = settings.moveTimeMs;
+    clock.maxDepth = settings.maxDepth;
+    return clock;
 }
 
 int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     result = ThinkResult{};
+    active = ActiveThink{};
     const int side = gameBoard.sideToMove;
     result.moveNumber = moveNumber();
     // Mated or stalemated already: there is nothing to search or play.
@@ -58,6 +80,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         return 1;
     }
 
+    const SearchLimits budget = searchLimits(request.clock, level);
     SearchState& s = mainSearch();
     s.board = gameBoard;
     s.eval.evalCount = 0;
@@ -89,10 +112,10 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     }
 
     DeepeningLimits limits{};
-    limits.maxDepth = request.maxDepth;
-    limits.softLimitMs = request.limits.softMs;
-    limits.hardLimitMs = request.limits.hardMs;
-    limits.nodeLimit = request.nodeLimit;
+    limits.maxDepth = budget.maxDepth;
+    limits.softLimitMs = budget.time.softMs;
+    limits.hardLimitMs = budget.time.hardMs;
+    limits.nodeLimit = budget.nodeLimit;
     limits.stopPoll = request.stopPoll;
     limits.stopContext = request.stopContext;
     limits.report = request.report;
@@ -107,7 +130,6 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     StrengthLines lines{};
     if (level.limited) {
         limits.threads = 1;
-        if (limits.nodeLimit == 0 || limits.nodeLimit > level.nodes) limits.nodeLimit = level.nodes;
         if (limits.lines < level.lines) limits.lines = level.lines;
         lines.forward = request.report;
         lines.forwardContext = request.reportContext;
@@ -115,7 +137,9 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         limits.report = recordStrengthLine;
         limits.reportContext = &lines;
     }
+    active = ActiveThink{1, request.clock, level, budget.time, s.searchStartMs};
     const DeepeningResult found = iterativeDeepening(s, limits);
+    active.searching = 0;
     const HelperCounts helpers = limits.threads > 1 ? helperCounts() : HelperCounts{};
 
     result.score = found.score;
@@ -149,13 +173,31 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     result.nodes = s.nodeCount + helpers.nodes;
     result.quiescenceNodes = s.quiescenceNodeCount + helpers.quiescenceNodes;
     result.evals = s.eval.evalCount + static_cast<std::uint32_t>(helpers.evals);
+    waitForMoveTime(request.stopPoll, request.stopContext);
     return 1;
+}
+
+void ponderhit() {
+    if (!active.clock.ponder) return;
+    active.clock.ponder = 0;
+    active.time = searchLimits(active.clock, active.level).time;
+    if (active.searching) {
+        SearchState& s = mainSearch();
+        s.softLimitMs = active.time.softMs;
+        s.hardLimitMs = active.time.hardMs;
+    }
+}
+
+void waitForMoveTime(StopPoll stopPoll, void* context) {
+    while (currentTimeMs() - active.startMs < active.time.holdMs) {
+        if (stopPoll != nullptr && stopPoll(context)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook report, void* context) {
     ThinkRequest request{};
-    request.limits = gameClockLimits(pondering);
-    request.maxDepth = settings.maxDepth;
+    request.clock = gameClock(pondering);
     request.useBook = 1;
     request.pondering = pondering;
     request.stopPoll = stopPoll;

@@ -10,9 +10,7 @@
 #include "search/deepening.h"
 
 struct ThinkRequest {
-    TimeLimits limits;
-    int maxDepth;
-    std::uint64_t nodeLimit;  // 0: none
+    SearchClock clock;        // the time, depth and nodes the search may take (searchLimits)
     int useBook;              // take the book's move while the book is in use
     StopPoll stopPoll;        // asked during the search whether to stop; null: never
     void* stopContext;
@@ -49,10 +47,22 @@ struct ThinkResult {
 // make the next search stronger than the level.
 int chooseMove(const ThinkRequest& request, ThinkResult& result);
 
-// The limits the game's clock settings give: the engine's clock or a fixed time per move, or when
-// pondering a budget that lasts until input arrives, the depth limit or a mate ends the search.
-TimeLimits gameClockLimits(int pondering);
+// The clock the game's settings give, as the xboard dialects keep them: the engine's clock or a
+// fixed time per move, and the depth limit; when pondering, a clock that lasts until input
+// arrives, the depth limit or a mate ends the search. No Move Overhead: the classic dialect's.
+SearchClock gameClock(int pondering);
 
-// The request think makes: the game's limits and depth, the book, and the caller's hooks.
+// The request think makes: the game's clock and depth, the book, and the caller's hooks.
 ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook report, void* context);
+
+// The opponent has played the move the search of a pondering clock (SearchClock.ponder) was on:
+// from now on the search has the limits of its clock, counted from its start, so that the time
+// it pondered counts toward the move. Also after that search has ended, for waitForMoveTime.
+void ponderhit();
+
+// A level's move waits until the time its limits hold it back for (TimeLimits.holdMs, from the
+// start of the last chooseMove), asking stopPoll (null: nobody) every millisecond or so whether to
+// play it at once. Returns at once when there is nothing to wait for. chooseMove waits so itself;
+// a dialect calls it again after a ponderhit that came once the search had ended.
+void waitForMoveTime(StopPoll stopPoll, void* context);
 

@@ -120,6 +120,14 @@ EngineOptions parseOptions(int argc, char** argv) {
             if (!readTableValue("UCI_Elo", "--elo needs a rating", value, options.elo, options)) return options;
             continue;
         }
+        if (longOption("--move-overhead", argc, argv, i, value)) {
+            if (value == nullptr) return failWith(options, "--move-overhead needs a number of milliseconds%s", "");
+            if (!readTableValue("Move Overhead", "--move-overhead needs a number of milliseconds", value,
+                                options.moveOverheadMs, options)) {
+                return options;
+            }
+            continue;
+        }
         // The word testing frameworks start an engine with to read its signature and speed. The
         // node count holds for the default settings only, so nothing else may come with it.
         if (std::strcmp(arg, "bench") == 0) {
@@ -156,6 +164,9 @@ void printUsage(std::FILE* out, const char* programName) {
                  "  --threads N        search with N threads (1 to 256; the default is 1)\n"
                  "  --elo N            play at the strength of a rating N (%d to %d; %d is full\n"
                  "                     strength, the default)\n"
+                 "  --move-overhead MS take MS milliseconds off every time budget, for the lag\n"
+                 "                     between the engine and the game's clock (%d to %d; the\n"
+                 "                     default is %d; the classic xboard dialect has none)\n"
                  "  bench              search the bench positions, print their node count (the line\n"
                  "                     Bench: N) and the speed in nodes per second, and exit\n"
                  "  -h, --help         print this help and exit\n"
@@ -163,7 +174,8 @@ void printUsage(std::FILE* out, const char* programName) {
                  "\n"
                  "Without --book the engine reads kesbook.pgn from the working directory, else the\n"
                  "book installed with it, else it plays without a book. The manual page is %s(6).\n",
-                 programName, programName, StrengthEloMin, StrengthEloMax, StrengthEloMax, programName);
+                 programName, programName, StrengthEloMin, StrengthEloMax, StrengthEloMax, 0, MaxMoveOverheadMs,
+                 DefaultMoveOverheadMs, programName);
 }
 
 EngineOptions readEngineOptions(int argc, char** argv) {

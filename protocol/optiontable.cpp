@@ -63,6 +63,9 @@ const EngineOption optionTable[] = {
      &settings.elo, nullptr, 1},
     {"Skill Level", SpinOption, InAnyDialect, StrengthSkillMax, 0, StrengthSkillMax, "a number",
      &settings.skillLevel, nullptr, 0},
+    // Taken off every time budget, for the lag between the engine and the game's clock.
+    {"Move Overhead", SpinOption, InAnyDialect, DefaultMoveOverheadMs, 0, MaxMoveOverheadMs,
+     "a number of milliseconds", &settings.moveOverheadMs, nullptr, 1},
 };
 
 int isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }

@@ -38,7 +38,6 @@ constexpr int QueueSize = 4 * LineSize;
 // Clock readings in milliseconds: about twelve days, well inside what the time budget takes.
 constexpr int MaxClockMs = 1 << 30;
 constexpr std::uint64_t MaxNodes = std::uint64_t{1} << 62;
-constexpr std::uint64_t NoLimit = ~std::uint64_t{0};
 
 enum Command : int {
     CmdNone,
@@ -73,7 +72,6 @@ struct SearchControl {
     int infinite;   // "go infinite": the answer waits for "stop"
     int stopAsked;
     int quitAsked;
-    TimeLimits afterPonderhit;  // the limits that apply from the ponderhit
     std::uint64_t goMs;         // when "go" came
     int clockRunning;           // the side's clock runs: from "go", or from the ponderhit on
     std::uint64_t clockStartMs;
@@ -208,14 +206,6 @@ void reportIteration(const IterationReport& report, void*) {
     current.reportedNodes = report.nodes;
 }
 
-// From the ponderhit on the search is an ordinary one: its clock starts then.
-void startClockAtPonderhit() {
-    SearchState& s = mainSearch();
-    s.searchStartMs = currentTimeMs();
-    s.softLimitMs = current.afterPonderhit.softMs;
-    s.hardLimitMs = current.afterPonderhit.hardMs;
-}
-
 // A line read while a search runs, or while its answer waits for "stop" or "ponderhit".
 void readDuringSearch(const char* line) {
     const char* rest = line;
@@ -228,7 +218,7 @@ void readDuringSearch(const char* line) {
                 current.pondering = 0;
                 current.clockRunning = 1;
                 current.clockStartMs = currentTimeMs();
-                if (current.running) startClockAtPonderhit();
+                ponderhit();
             }
             break;
         case CmdNone: break;  // nothing to do now or later
@@ -447,25 +437,26 @@ GoRequest readGo(const char* text) {
     return go;
 }
 
-// The time the clock words allow the side to move: the same budget an xboard game gives. The
-// increment is the line's, or the one the game's clocks have shown when that is larger.
-TimeLimits clockLimits(const GoRequest& go, int shownIncrement) {
-    TimeLimits limits{NoLimit, NoLimit};
+// The clock of the side to move that the words give: the same budget an xboard game gives, less
+// the Move Overhead. The increment is the line's, or the one the game's clocks have shown when
+// that is larger.
+SearchClock goClock(const GoRequest& go, int shownIncrement) {
+    SearchClock clock{};
     const int side = gameBoard.sideToMove;
+    clock.withOverhead = 1;
+    clock.plyClock = gameBoard.plyClock;
+    clock.ponder = go.ponder;
+    clock.depthOrNodesAsked = go.hasDepth || go.hasNodes || go.mate > 0;
+    if (go.infinite) return clock;
     if (go.hasTime[side]) {
-        // The budget shares the clock among the moves left in the control; UCI counts them down
-        // itself, which the rule reads as a control that ends that many moves from now.
-        const int perControl = go.movesToGo > 0 ? movesPlayedOf(gameBoard.plyClock) + go.movesToGo : 0;
-        const int increment = go.increment[side] > shownIncrement ? go.increment[side] : shownIncrement;
-        limits = computeTimeLimits(go.time[side] / 10, perControl, increment, gameBoard.plyClock);
+        clock.timed = 1;
+        clock.timeLeftCs = go.time[side] / 10;
+        clock.movesToGo = go.movesToGo;
+        clock.incrementMs = go.increment[side] > shownIncrement ? go.increment[side] : shownIncrement;
     }
-    if (go.hasMovetime) {
-        // The whole time is used: no iteration starts after it, and it stops the one running.
-        const std::uint64_t ms = static_cast<std::uint64_t>(go.movetime);
-        if (ms < limits.hardMs) limits.hardMs = ms;
-        if (2 * ms < limits.softMs) limits.softMs = 2 * ms;
-    }
-    return limits;
+    clock.moveTimeGiven = go.hasMovetime;
+    clock.moveTimeMs = go.movetime;
+    return clock;
 }
 
 // The legal moves the list of searchmoves leaves out, and the words that name no legal move.
@@ -496,10 +487,8 @@ int goSearch(const char* text) {
     if (plan.unknownCount > 0) say("info string searchmoves: left out what names no legal move here: %s\n", plan.unknown);
 
     ThinkRequest request{};
-    request.maxDepth = plan.maxDepth;
-    request.nodeLimit = plan.nodeLimit;
+    request.clock = plan.clock;
     request.useBook = plan.useBook;
-    request.limits = plan.ponder ? TimeLimits{NoLimit, NoLimit} : plan.limits;
     request.stopPoll = pollInput;
     request.report = reportIteration;
     // A search whose answer waits for "stop" or "ponderhit" gains nothing from deepening a mate.
@@ -513,7 +502,6 @@ int goSearch(const char* text) {
     current = SearchControl{};
     current.pondering = plan.ponder;
     current.infinite = plan.infinite;
-    current.afterPonderhit = plan.limits;
     current.goMs = currentTimeMs();
     current.clockRunning = !plan.ponder;
     current.clockStartMs = current.goMs;
@@ -536,6 +524,8 @@ int goSearch(const char* text) {
         say("info string book move %s\n", moveText(result.move, move));
     }
     waitUntilAnswerIsAsked();
+    // A level's move found while pondering waits, after the ponderhit, as any other would.
+    if (found && !result.fromBook) waitForMoveTime(pollInput, nullptr);
     if (nodes > current.reportedNodes) {
         say("info nodes %llu nps %llu time %d\n", static_cast<unsigned long long>(nodes),
             static_cast<unsigned long long>(nodesPerSecond(nodes, ms)), ms);
@@ -584,11 +574,12 @@ UciGoPlan planGo(const char* words, int ownBook, UciClockHistory& clocks) {
         noteNoClock(clocks);
     }
     UciGoPlan plan{};
-    plan.maxDepth = go.hasDepth ? go.depth : go.infinite ? DeepestIteration : GameSettings{}.maxDepth;
+    plan.clock = goClock(go, shownIncrementMs(clocks, movesPlayed));
+    int& maxDepth = plan.clock.maxDepth;
+    maxDepth = go.hasDepth ? go.depth : go.infinite ? DeepestIteration : GameSettings{}.maxDepth;
     // A mate in N moves is N moves of the side to move and N - 1 replies deep.
-    if (go.mate > 0 && (!go.hasDepth || 2 * go.mate - 1 < plan.maxDepth)) plan.maxDepth = 2 * go.mate - 1;
-    plan.nodeLimit = go.hasNodes ? (go.nodes > 0 ? go.nodes : 1) : 0;
-    plan.limits = go.infinite ? TimeLimits{NoLimit, NoLimit} : clockLimits(go, shownIncrementMs(clocks, movesPlayed));
+    if (go.mate > 0 && (!go.hasDepth || 2 * go.mate - 1 < maxDepth)) maxDepth = 2 * go.mate - 1;
+    plan.clock.nodes = go.hasNodes ? (go.nodes > 0 ? go.nodes : 1) : 0;
     plan.useBook = ownBook && !go.infinite && go.mate == 0 && !go.searchmoves;
     plan.ponder = go.ponder;
     plan.infinite = go.infinite;

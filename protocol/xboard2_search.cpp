@@ -98,6 +98,7 @@ void endSearch(const ThinkResult& result) {
 void playOwnMove() {
     beginSearch(OwnMoveSearch, 1);
     ThinkRequest request = gameThinkRequest(0, pollDuringSearch, reportIteration, nullptr);
+    request.clock.withOverhead = 1;
     request.useBook = optionSettings.ownBook;
     ThinkResult result;
     const int found = chooseMove(request, result);
@@ -124,6 +125,7 @@ void playOwnMove() {
 void ponderOnce() {
     beginSearch(PonderSearch, -1);
     ThinkRequest request = gameThinkRequest(1, pollDuringSearch, reportIteration, nullptr);
+    request.clock.withOverhead = 1;
     request.useBook = optionSettings.ownBook;
     request.stopWhenMated = 1;  // the engine's mate found: wait for the opponent's move
     ThinkResult result;
@@ -137,8 +139,9 @@ void ponderOnce() {
 // the clock as when pondering, and full strength whatever level the games are played at.
 ThinkRequest openEndedRequest(StopPoll stopPoll) {
     ThinkRequest request{};
-    request.limits = gameClockLimits(1);
-    request.maxDepth = DeepestIteration;
+    request.clock = gameClock(1);
+    request.clock.maxDepth = DeepestIteration;
+    request.clock.withOverhead = 1;
     request.stopPoll = stopPoll;
     request.stopWhenMated = 1;
     request.fullStrength = 1;
@@ -324,7 +327,7 @@ Move hintMove() {
     const Move fromBook = bookHint();
     if (fromBook != 0 && isLegalHere(fromBook)) return fromBook;
     ThinkRequest request = openEndedRequest(inputWaiting);
-    request.nodeLimit = HintNodes;
+    request.clock.nodes = HintNodes;
     ThinkResult result;
     return chooseMove(request, result) ? result.move : 0;
 }

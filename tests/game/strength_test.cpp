@@ -198,8 +198,7 @@ protected:
 
     static ThinkRequest request(int depth) {
         ThinkRequest r{};
-        r.limits = TimeLimits{~std::uint64_t{0}, ~std::uint64_t{0}};
-        r.maxDepth = depth;
+        r.clock.maxDepth = depth;
         return r;
     }
 
@@ -251,7 +250,7 @@ TEST_F(LimitedSearchTest, TheCallersLimitsStillHold) {
     support::setUp(Kiwipete);
     playAt(StrengthEloMax - 1);
     ThinkRequest r = request(30);
-    r.nodeLimit = 3000;
+    r.clock.nodes = 3000;
     ThinkResult result;
     ASSERT_EQ(chooseMove(r, result), 1);
     EXPECT_LT(result.nodes + result.quiescenceNodes, 3000u + 4000);

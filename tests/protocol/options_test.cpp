@@ -106,33 +106,42 @@ TEST(OptionsTest, ReadsEachForm) {
     }
 }
 
-// --elo takes a rating of the strength scale; anything else stops the program.
-TEST(OptionsTest, EloTakesARatingOfTheScale) {
+// --elo takes a rating of the strength scale and --move-overhead a number of milliseconds, each
+// read as its option in the front ends' table; anything else stops the program.
+TEST(OptionsTest, EloAndMoveOverheadTakeTheirOptionsRange) {
     struct Case {
         std::vector<std::string> args;
-        int elo;            // the rating read; 0 for none
-        const char* error;  // a fragment of the message; "" unless an error
+        int elo;             // the rating read; 0 for none
+        int moveOverheadMs;  // -1 for none
+        const char* error;   // a fragment of the message; "" unless an error
     };
     const std::string low = std::to_string(StrengthEloMin);
     const std::string high = std::to_string(StrengthEloMax);
     const Case cases[] = {
-        {{}, 0, ""},
-        {{"--elo", "1500"}, 1500, ""},
-        {{"--elo=" + low}, StrengthEloMin, ""},
-        {{"--elo", high, "--threads", "2"}, StrengthEloMax, ""},
-        {{"--elo", std::to_string(StrengthEloMin - 1)}, 0, "--elo needs a rating from"},
-        {{"--elo", std::to_string(StrengthEloMax + 1)}, 0, "not '"},
-        {{"--elo", "0"}, 0, "not '0'"},
-        {{"--elo", "-1500"}, 0, "not '-1500'"},
-        {{"--elo", "15OO"}, 0, "not '15OO'"},
-        {{"--elo"}, 0, "--elo needs a rating"},
-        {{"--elo="}, 0, "not ''"},
+        {{}, 0, -1, ""},
+        {{"--elo", "1500"}, 1500, -1, ""},
+        {{"--elo=" + low}, StrengthEloMin, -1, ""},
+        {{"--elo", high, "--threads", "2"}, StrengthEloMax, -1, ""},
+        {{"--elo", std::to_string(StrengthEloMin - 1)}, 0, -1, "--elo needs a rating from"},
+        {{"--elo", std::to_string(StrengthEloMax + 1)}, 0, -1, "not '"},
+        {{"--elo", "0"}, 0, -1, "not '0'"},
+        {{"--elo", "-1500"}, 0, -1, "not '-1500'"},
+        {{"--elo", "15OO"}, 0, -1, "not '15OO'"},
+        {{"--elo"}, 0, -1, "--elo needs a rating"},
+        {{"--elo="}, 0, -1, "not ''"},
+        {{"--move-overhead", "0"}, 0, 0, ""},
+        {{"--move-overhead=5000", "--elo", "1500"}, 1500, 5000, ""},
+        {{"--move-overhead", "5001"}, 0, -1, "--move-overhead needs a number of milliseconds from 0 to 5000, not '5001'"},
+        {{"--move-overhead", "-1"}, 0, -1, "not '-1'"},
+        {{"--move-overhead", "0.5"}, 0, -1, "not '0.5'"},
+        {{"--move-overhead"}, 0, -1, "--move-overhead needs a number of milliseconds"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> storage;
         const EngineOptions options = parse(c.args, storage);
-        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.back());
+        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.front() + " " + c.args.back());
         EXPECT_EQ(options.elo, c.elo);
+        EXPECT_EQ(options.moveOverheadMs, c.moveOverheadMs);
         if (c.error[0] != '\0') {
             EXPECT_EQ(options.action, OptionsError);
             EXPECT_NE(std::string(options.error).find(c.error), std::string::npos) << options.error;

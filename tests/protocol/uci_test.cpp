@@ -119,6 +119,17 @@ UciGoPlan planFresh(const char* words, int ownBook) {
     return planGo(words, ownBook, clocks);
 }
 
+// The time limits a plan gives at full strength.
+TimeLimits timeOf(const UciGoPlan& plan) { return searchLimits(plan.clock, StrengthLevel{}).time; }
+
+// The limits protocol 2 gives for the game settings' clock in the current position, with the Move
+// Overhead in effect.
+TimeLimits protocol2Limits() {
+    SearchClock clock = gameClock(0);
+    clock.withOverhead = 1;
+    return searchLimits(clock, StrengthLevel{}).time;
+}
+
 class UciTest : public testing::Test {
 protected:
     // Sessions read the book from the working directory: an empty one has none.
@@ -462,10 +473,15 @@ TEST_F(UciTest, WhatGoAsksFor) {
         int infinite;
         int searchmoves;
     };
-    const std::uint64_t None = ~std::uint64_t{0};
-    // The start position: the xboard dialect's budget for 30 s with 32 moves to go.
-    const TimeLimits thirty = computeTimeLimits(3000, 0, 0, gameBoard.plyClock);
-    const TimeLimits thirtyInc = computeTimeLimits(3000, 0, 500, gameBoard.plyClock);
+    const std::uint64_t None = NoTimeLimit;
+    // The start position: protocol 2's budget for 30 s with 32 moves to go, less the default Move
+    // Overhead.
+    support::SettingsGuard guard;
+    settings.timeLeft = 3000;
+    const TimeLimits thirty = protocol2Limits();
+    settings.incrementMs = 500;
+    const TimeLimits thirtyInc = protocol2Limits();
+    const std::uint64_t Overhead = DefaultMoveOverheadMs;
     const Case cases[] = {
         {"", 32, 0, None, None, 0, 0, 0},
         {"depth 7", 7, 0, None, None, 0, 0, 0},
@@ -475,17 +491,17 @@ TEST_F(UciTest, WhatGoAsksFor) {
         {"nodes 0", 32, 1, None, None, 0, 0, 0},
         {"nodes -7", 32, 1, None, None, 0, 0, 0},
         {"nodes 99999999999999999999999", 32, std::uint64_t{1} << 62, None, None, 0, 0, 0},
-        {"movetime 500", 32, 0, 1000, 500, 0, 0, 0},
+        {"movetime 500", 32, 0, 1000 - Overhead, 500 - Overhead, 0, 0, 0},
         {"wtime 30000 btime 1", 32, 0, thirty.softMs, thirty.hardMs, 0, 0, 0},
         // White is to move: Black's clock and increment do not count.
         {"btime 30000 binc 900", 32, 0, None, None, 0, 0, 0},
         {"wtime 30000 btime 30000 winc 500 binc 0", 32, 0, thirtyInc.softMs, thirtyInc.hardMs, 0, 0, 0},
-        {"wtime 30000 movetime 100", 32, 0, 200, 100, 0, 0, 0},
+        {"wtime 30000 movetime 100", 32, 0, 200 - Overhead, 100 - Overhead, 0, 0, 0},
         {"wtime 30000 movetime 99999", 32, 0, thirty.softMs, thirty.hardMs, 0, 0, 0},
         {"wtime -500", 32, 0, 0, 0, 0, 0, 0},
         {"infinite", DeepestIteration, 0, None, None, 0, 1, 0},
         {"infinite wtime 1000 depth 5", 5, 0, None, None, 0, 1, 0},
-        {"ponder wtime 30000 btime 30000", 32, 0, thirty.softMs, thirty.hardMs, 1, 0, 0},
+        {"ponder wtime 30000 btime 30000", 32, 0, None, None, 1, 0, 0},
         {"mate 3", 5, 0, None, None, 0, 0, 0},
         {"mate 3 depth 4", 4, 0, None, None, 0, 0, 0},
         {"mate 0", 32, 0, None, None, 0, 0, 0},
@@ -497,10 +513,10 @@ TEST_F(UciTest, WhatGoAsksFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
         const UciGoPlan plan = planFresh(c.words, 1);
-        EXPECT_EQ(plan.maxDepth, c.maxDepth);
-        EXPECT_EQ(plan.nodeLimit, c.nodes);
-        EXPECT_EQ(plan.limits.softMs, c.soft);
-        EXPECT_EQ(plan.limits.hardMs, c.hard);
+        EXPECT_EQ(plan.clock.maxDepth, c.maxDepth);
+        EXPECT_EQ(plan.clock.nodes, c.nodes);
+        EXPECT_EQ(timeOf(plan).softMs, c.soft);
+        EXPECT_EQ(timeOf(plan).hardMs, c.hard);
         EXPECT_EQ(plan.ponder, c.ponder);
         EXPECT_EQ(plan.infinite, c.infinite);
         EXPECT_EQ(plan.searchmoves, c.searchmoves);
@@ -524,11 +540,15 @@ TEST_F(UciTest, ClockWordsThinkAsLongAsAnXboardGame) {
             }
         }
         support::playLine("", moves);
-        const TimeLimits xboard = computeTimeLimits(12345, 40, 2000, gameBoard.plyClock);
+        support::SettingsGuard guard;
+        settings.timeLeft = 12345;
+        settings.movesPerControl = 40;
+        settings.incrementMs = 2000;
+        const TimeLimits xboard = protocol2Limits();
         const std::string words = "wtime 123450 btime 5 winc 2000 movestogo " + std::to_string(c.movesToGo);
         const UciGoPlan plan = planFresh(words.c_str(), 1);
-        EXPECT_EQ(plan.limits.softMs, xboard.softMs);
-        EXPECT_EQ(plan.limits.hardMs, xboard.hardMs);
+        EXPECT_EQ(timeOf(plan).softMs, xboard.softMs);
+        EXPECT_EQ(timeOf(plan).hardMs, xboard.hardMs);
     }
 }
 
@@ -581,7 +601,7 @@ TEST_F(UciTest, ClocksShowTheIncrementAFrontEndLeftOut) {
         settings.moveTimeMs = 0;
         settings.incrementMs = c.xboardIncrementMs;
         settings.timeLeft = c.clocks[3] / 10;
-        const TimeLimits xboard = gameClockLimits(0);
+        const TimeLimits xboard = protocol2Limits();
         EXPECT_EQ(mainSearch().softLimitMs, xboard.softMs);
         EXPECT_EQ(mainSearch().hardLimitMs, xboard.hardMs);
     }
