@@ -177,15 +177,16 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     return 1;
 }
 
-void ponderhit() {
-    if (!active.clock.ponder) return;
+int ponderhit() {
+    if (!active.clock.ponder) return 0;
     active.clock.ponder = 0;
     active.time = searchLimits(active.clock, active.level).time;
-    if (active.searching) {
-        SearchState& s = mainSearch();
-        s.softLimitMs = active.time.softMs;
-        s.hardLimitMs = active.time.hardMs;
-    }
+    if (!active.searching) return 0;
+    SearchState& s = mainSearch();
+    s.softLimitMs = active.time.softMs;
+    s.hardLimitMs = active.time.hardMs;
+    // The search would notice only at its next look at the clock.
+    return currentTimeMs() - active.startMs >= active.time.softMs;
 }
 
 void waitForMoveTime(StopPoll stopPoll, void* context) {

@@ -58,7 +58,8 @@ ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook re
 // The opponent has played the move the search of a pondering clock (SearchClock.ponder) was on:
 // from now on the search has the limits of its clock, counted from its start, so that the time
 // it pondered counts toward the move. Also after that search has ended, for waitForMoveTime.
-void ponderhit();
+// Returns 1 when the search has pondered past its soft limit already: it is to stop and move now.
+int ponderhit();
 
 // A level's move waits until the time its limits hold it back for (TimeLimits.holdMs, from the
 // start of the last chooseMove), asking stopPoll (null: nobody) every millisecond or so whether to

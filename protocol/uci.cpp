@@ -72,6 +72,7 @@ struct SearchControl {
     int infinite;   // "go infinite": the answer waits for "stop"
     int stopAsked;
     int quitAsked;
+    int timeUp;  // the search pondered past its time: it moves at the ponderhit
     std::uint64_t goMs;         // when "go" came
     int clockRunning;           // the side's clock runs: from "go", or from the ponderhit on
     std::uint64_t clockStartMs;
@@ -218,7 +219,7 @@ void readDuringSearch(const char* line) {
                 current.pondering = 0;
                 current.clockRunning = 1;
                 current.clockStartMs = currentTimeMs();
-                ponderhit();
+                if (ponderhit()) current.timeUp = 1;
             }
             break;
         case CmdNone: break;  // nothing to do now or later
@@ -236,7 +237,7 @@ int pollInput(void*) {
         }
         readDuringSearch(searchLine);
     }
-    return current.stopAsked || current.quitAsked;
+    return current.stopAsked || current.quitAsked || current.timeUp;
 }
 
 // "go infinite" and "go ponder" answer only when told to, even when the search ended by itself.

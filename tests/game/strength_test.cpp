@@ -10,6 +10,8 @@
 
 #include "game/settings.h"
 #include "game/think.h"
+#include "game/timebudget.h"
+#include "platform/platform.h"
 #include "search/score.h"
 #include "search/threads.h"
 #include "tests/search/search_helpers.h"
@@ -266,6 +268,60 @@ TEST_F(LimitedSearchTest, TheCallersLimitsStillHold) {
     EXPECT_EQ(polls, 2);
     EXPECT_NE(result.move, 0);
     EXPECT_LE(mainSearch().nodeCount, 2u * 65536 + 64 * 256);
+}
+
+// With a clock a level's move comes no sooner than its limits hold it back for, and it is the
+// move, line and tree the same node budget gives without a clock; the caller's poll still plays it
+// at once.
+TEST_F(LimitedSearchTest, AClockHoldsTheMoveButNotTheChoice) {
+    const char* fen = "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10";
+    for (const int elo : {800, 1400, 1800}) {
+        SCOPED_TRACE(elo);
+        playAt(elo);
+        ThinkResult results[2];
+        std::uint64_t tookMs[2];
+        for (int timed = 0; timed < 2; ++timed) {
+            searchtest::freshState();
+            seedStrengthDraw(2024);
+            support::setUp(fen);
+            ThinkRequest r = request(30);
+            r.clock.timed = timed;
+            r.clock.timeLeftCs = 1000;
+            r.clock.incrementMs = 100;
+            r.clock.withOverhead = 1;
+            const std::uint64_t start = currentTimeMs();
+            ASSERT_EQ(chooseMove(r, results[timed]), 1);
+            tookMs[timed] = currentTimeMs() - start;
+        }
+        const std::uint64_t hold = searchLimits(request(30).clock, settingsStrength()).time.holdMs;
+        EXPECT_EQ(hold, 0u);
+        ThinkRequest timed = request(30);
+        timed.clock.timed = 1;
+        timed.clock.timeLeftCs = 1000;
+        timed.clock.incrementMs = 100;
+        timed.clock.withOverhead = 1;
+        const std::uint64_t timedHold = searchLimits(timed.clock, settingsStrength()).time.holdMs;
+        EXPECT_EQ(timedHold, (10000u / 32 + 100 - DefaultMoveOverheadMs) / 2);
+        EXPECT_GE(tookMs[1], timedHold);
+        EXPECT_LT(tookMs[0], timedHold) << "the level's budget alone is found in far less time";
+        EXPECT_EQ(results[1].move, results[0].move);
+        EXPECT_EQ(results[1].score, results[0].score);
+        EXPECT_EQ(results[1].depth, results[0].depth);
+        EXPECT_EQ(results[1].nodes, results[0].nodes);
+        EXPECT_EQ(results[1].quiescenceNodes, results[0].quiescenceNodes);
+
+        // A poll that asks for the move ends the wait.
+        searchtest::freshState();
+        support::setUp(fen);
+        int polls = 0;
+        timed.stopPoll = [](void* context) { return ++*static_cast<int*>(context) >= 3 ? 1 : 0; };
+        timed.stopContext = &polls;
+        const std::uint64_t start = currentTimeMs();
+        ThinkResult result;
+        ASSERT_EQ(chooseMove(timed, result), 1);
+        EXPECT_LT(currentTimeMs() - start, timedHold);
+        EXPECT_NE(result.move, 0);
+    }
 }
 
 // Full strength is the search of its own: the limit off, or asked for by the request, the tree

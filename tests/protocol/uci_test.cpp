@@ -18,6 +18,8 @@
 #include "game/gameline.h"
 #include "game/settings.h"
 #include "game/think.h"
+#include "game/timebudget.h"
+#include "platform/platform.h"
 #include "protocol/version.h"
 #include "protocol/optiontable.h"
 #include "search/deepening.h"
@@ -840,17 +842,78 @@ TEST_F(UciTest, AProvedMateEndsTheDeepeningOfASearchThatWaits) {
     }
 }
 
-// While pondering no time limit applies; from the ponderhit on the search's own limits do.
+// While pondering no time limit applies; from the ponderhit on the search's own limits do,
+// counted from "go", so that the time pondered counts toward the move: a search that pondered past
+// its time moves at the ponderhit, one with time left searches on.
 TEST_F(UciTest, PonderhitStartsTheClock) {
-    // "movetime 0" would stop any ordinary search at its first poll.
-    const std::vector<std::string> lines = linesOf(session(
-        {{"position startpos moves e2e4 e7e5"}, {"go ponder movetime 0"}, {"ponderhit", 4}, {"stop", 1000}}));
-    ASSERT_GE(nodesAtRead.size(), 4u);
-    EXPECT_GE(nodesAtRead[3], 4u * 65536);  // it pondered past the first polls
-    // The guard's stop, a thousand polls on, is read only after the search has ended.
-    EXPECT_LT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 100u * 65536));
-    EXPECT_EQ(countLines(lines, "bestmove "), 1);
-    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    struct Case {
+        const char* go;
+        int pollsBefore;  // the ponderhit comes after that many more polls
+        int movesAtOnce;
+    };
+    // "movetime 0" would stop any ordinary search at its first poll; sixty polls take well over
+    // the 200 ms of "movetime 200", and far less than the minute of the clock's soft limit.
+    const Case cases[] = {
+        {"go ponder movetime 0", 4, 1},
+        {"go ponder movetime 200", 60, 1},
+        {"go ponder wtime 1800000 btime 1800000", 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        searchtest::freshState();
+        const std::vector<std::string> lines = linesOf(
+            session({{"position startpos moves e2e4 e7e5"}, {c.go}, {"ponderhit", c.pollsBefore}, {"stop", 60}}));
+        ASSERT_GE(nodesAtRead.size(), 4u);
+        EXPECT_GE(nodesAtRead[3], static_cast<std::uint64_t>(c.pollsBefore) * 65536);  // it pondered that far
+        EXPECT_EQ(countLines(lines, "bestmove "), 1);
+        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+        if (c.movesAtOnce) {
+            // At the very poll that read the ponderhit; the guard's stop is read after the end.
+            EXPECT_LT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 4096));
+        } else {
+            EXPECT_GT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 50u * 65536)) << "the stop ended it";
+        }
+    }
+}
+
+// A level's move waits, as long as a full-strength search of that clock would about take, for
+// the clock words alone: not for a depth or a node count, not after a stop; after a ponderhit it
+// waits counted from "go".
+TEST_F(UciTest, ALevelTakesItsTime) {
+    struct Case {
+        const char* go;
+        const char* after;  // a line for the search's answer; "" for none
+        int waits;
+    };
+    // 10 s + 0.1 s: a hold of (10000 / 32 + 100 - 10) / 2 = 201 ms.
+    const std::uint64_t Hold = 201;
+    const Case cases[] = {
+        {"go wtime 10000 btime 10000 winc 100 binc 100", "", 1},
+        {"go wtime 10000 btime 10000 winc 100 binc 100 depth 30", "", 0},
+        {"go nodes 5000", "", 0},
+        {"go depth 3", "", 0},
+        {"go wtime 10000 btime 10000 winc 100 binc 100", "stop", 0},
+        {"go ponder wtime 10000 btime 10000 winc 100 binc 100", "ponderhit", 1},
+    };
+    support::SettingsGuard guard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go + std::string(" ") + c.after);
+        searchtest::freshState();
+        std::vector<ScriptLine> lines = {{"setoption name UCI_LimitStrength value true"},
+                                         {"setoption name UCI_Elo value 1000"},
+                                         {"position startpos moves d2d4 d7d5 c2c4"},
+                                         {c.go}};
+        if (c.after[0] != '\0') lines.push_back({c.after, 5});
+        const std::uint64_t start = currentTimeMs();
+        const std::vector<std::string> out = linesOf(session(lines));
+        const std::uint64_t took = currentTimeMs() - start;
+        EXPECT_EQ(countLines(out, "bestmove "), 1);
+        if (c.waits) {
+            EXPECT_GE(took, Hold);
+        } else {
+            EXPECT_LT(took, Hold);
+        }
+    }
 }
 
 // Numbers of any size and words in any order: every search still ends and answers, and nothing
