@@ -116,6 +116,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.softLimitMs = budget.time.softMs;
     limits.hardLimitMs = budget.time.hardMs;
     limits.nodeLimit = budget.nodeLimit;
+    limits.fineClock = budget.fineClock;
     limits.stopPoll = request.stopPoll;
     limits.stopContext = request.stopContext;
     limits.report = request.report;

@@ -49,7 +49,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result);
 
 // The clock the game's settings give, as the xboard dialects keep them: the engine's clock or a
 // fixed time per move, and the depth limit; when pondering, a clock that lasts until input
-// arrives, the depth limit or a mate ends the search. No Move Overhead: the classic dialect's.
+// arrives, the depth limit or a mate ends the search. The classic dialect marks it its own.
 SearchClock gameClock(int pondering);
 
 // The request think makes: the game's clock and depth, the book, and the caller's hooks.

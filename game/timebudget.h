@@ -45,20 +45,24 @@ struct SearchClock {
     // of the clock above start, counted from the start of the search.
     int ponder;
     int depthOrNodesAsked;  // the search was asked for a depth or a node count of its own
-    int withOverhead;       // the engine's Move Overhead comes off the budget (not in the classic dialect)
+    // The classic dialect: its budget exactly as it has always been, with no Move Overhead, and
+    // its clock read only when the search polls its input.
+    int classic;
 };
 
 struct SearchLimits {
     TimeLimits time;
     int maxDepth;
     std::uint64_t nodeLimit;  // 0: none
+    int fineClock;            // the search reads the clock between its polls (DeepeningLimits)
 };
 
 // The limits of a search with this clock at this level. The budget of a clock shares the
 // remaining time among the moves left in the control (plus one), else among 32, and adds the
 // increment whole; the hard limit is a fifth of the clock, or three tenths with an increment. The
-// Move Overhead of the settings is then taken off both limits, never leaving less than
-// LeastMoveMs. A level searches within its node budget, and when a clock is given and neither a
+// Move Overhead of the settings is then taken off both limits (except in the classic dialect),
+// never leaving less than LeastMoveMs, and the clock is read finely enough for the search to end
+// well within it. A level searches within its node budget, and when a clock is given and neither a
 // depth nor a node count was asked for, its move waits until about the time that the clock gives
 // a search at full strength (half the soft limit, at most the hard limit and LongestLevelHoldMs).
 SearchLimits searchLimits(const SearchClock& clock, const StrengthLevel& level);

@@ -444,7 +444,6 @@ GoRequest readGo(const char* text) {
 SearchClock goClock(const GoRequest& go, int shownIncrement) {
     SearchClock clock{};
     const int side = gameBoard.sideToMove;
-    clock.withOverhead = 1;
     clock.plyClock = gameBoard.plyClock;
     clock.ponder = go.ponder;
     clock.depthOrNodesAsked = go.hasDepth || go.hasNodes || go.mate > 0;

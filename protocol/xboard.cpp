@@ -168,10 +168,17 @@ int setUpClassicPosition(const char* fen) {
     return setUpGame(fen);
 }
 
+// The request of a search in this dialect: the game's clock, budgeted as it has always been.
+ThinkRequest classicRequest(int pondering) {
+    ThinkRequest request = gameThinkRequest(pondering, inputArrived, reportIteration, nullptr);
+    request.clock.classic = 1;
+    return request;
+}
+
 int thinkAndPlay() {
     ThinkResult result;
     // No legal move: nothing is searched or played.
-    if (!chooseMove(gameThinkRequest(0, inputArrived, reportIteration, nullptr), result)) return -1;
+    if (!chooseMove(classicRequest(0), result)) return -1;
     printMoveAndStatistics(result);
     const int code = playGameMove(result.move);
     printResult(code);
@@ -180,7 +187,7 @@ int thinkAndPlay() {
 
 int ponder() {
     ThinkResult result;
-    chooseMove(gameThinkRequest(1, inputArrived, reportIteration, nullptr), result);
+    chooseMove(classicRequest(1), result);
     return -1;
 }
 

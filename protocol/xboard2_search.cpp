@@ -98,7 +98,6 @@ void endSearch(const ThinkResult& result) {
 void playOwnMove() {
     beginSearch(OwnMoveSearch, 1);
     ThinkRequest request = gameThinkRequest(0, pollDuringSearch, reportIteration, nullptr);
-    request.clock.withOverhead = 1;
     request.useBook = optionSettings.ownBook;
     ThinkResult result;
     const int found = chooseMove(request, result);
@@ -125,7 +124,6 @@ void playOwnMove() {
 void ponderOnce() {
     beginSearch(PonderSearch, -1);
     ThinkRequest request = gameThinkRequest(1, pollDuringSearch, reportIteration, nullptr);
-    request.clock.withOverhead = 1;
     request.useBook = optionSettings.ownBook;
     request.stopWhenMated = 1;  // the engine's mate found: wait for the opponent's move
     ThinkResult result;
@@ -141,7 +139,6 @@ ThinkRequest openEndedRequest(StopPoll stopPoll) {
     ThinkRequest request{};
     request.clock = gameClock(1);
     request.clock.maxDepth = DeepestIteration;
-    request.clock.withOverhead = 1;
     request.stopPoll = stopPoll;
     request.stopWhenMated = 1;
     request.fullStrength = 1;

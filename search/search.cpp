@@ -20,10 +20,12 @@ constexpr int KillerOrderKey = 9900000;
 // The least depth at which a shared search marks its nodes and defers busy moves.
 constexpr int DeferDepth = 3;
 
+// Asked when the node count's clockMask bits are 0: the clock, and at every poll the caller.
 int limitsOrCallerSayStop(SearchState& s) {
     const std::uint64_t elapsed = currentTimeMs() - s.searchStartMs;
     if (elapsed > s.hardLimitMs) return 1;
     if (elapsed > s.softLimitMs && !s.scoreDropped) return 1;
+    if ((s.nodeCount & s.pollMask) != 0) return 0;
     if (s.helperCount > 0 && s.nodeCount + s.quiescenceNodeCount + helperNodes() >= s.nodeLimit) return 1;
     return s.stopPoll != nullptr && s.stopPoll(s.stopContext) ? 1 : 0;
 }
@@ -31,7 +33,7 @@ int limitsOrCallerSayStop(SearchState& s) {
 // Counts a node entered and says whether the search has to stop there.
 inline int enterNodeStops(SearchState& s) {
     ++s.nodeCount;
-    if (((s.nodeCount & s.pollMask) == 0 && limitsOrCallerSayStop(s)) ||
+    if (((s.nodeCount & s.clockMask) == 0 && limitsOrCallerSayStop(s)) ||
         s.nodeCount + s.quiescenceNodeCount >= s.nodeLimit) {
         s.searchStopped = 1;
         return 1;

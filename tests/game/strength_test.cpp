@@ -288,7 +288,6 @@ TEST_F(LimitedSearchTest, AClockHoldsTheMoveButNotTheChoice) {
             r.clock.timed = timed;
             r.clock.timeLeftCs = 1000;
             r.clock.incrementMs = 100;
-            r.clock.withOverhead = 1;
             const std::uint64_t start = currentTimeMs();
             ASSERT_EQ(chooseMove(r, results[timed]), 1);
             tookMs[timed] = currentTimeMs() - start;
@@ -299,7 +298,6 @@ TEST_F(LimitedSearchTest, AClockHoldsTheMoveButNotTheChoice) {
         timed.clock.timed = 1;
         timed.clock.timeLeftCs = 1000;
         timed.clock.incrementMs = 100;
-        timed.clock.withOverhead = 1;
         const std::uint64_t timedHold = searchLimits(timed.clock, settingsStrength()).time.holdMs;
         EXPECT_EQ(timedHold, (10000u / 32 + 100 - DefaultMoveOverheadMs) / 2);
         EXPECT_GE(tookMs[1], timedHold);

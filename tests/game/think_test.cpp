@@ -200,15 +200,21 @@ TEST_F(ChooseMoveTest, GameRequestTakesTheGameSettings) {
     const ThinkRequest own = gameThinkRequest(0, nullptr, nullptr, nullptr);
     EXPECT_EQ(own.clock.maxDepth, 7);
     EXPECT_EQ(own.useBook, 1);
-    EXPECT_EQ(own.clock.withOverhead, 0);
-    const TimeLimits time = searchLimits(own.clock, StrengthLevel{}).time;
+    // Protocol 2's request; the classic dialect marks it its own and keeps the budget whole.
+    EXPECT_EQ(own.clock.classic, 0);
+    SearchClock classic = own.clock;
+    classic.classic = 1;
+    const std::uint64_t Overhead = DefaultMoveOverheadMs;
+    const TimeLimits time = searchLimits(classic, StrengthLevel{}).time;
     EXPECT_EQ(time.softMs, 6000u * 10 / (40 - 2 + 1) + 500);
     EXPECT_EQ(time.hardMs, 6000u * 3);
+    EXPECT_EQ(searchLimits(own.clock, StrengthLevel{}).time.softMs, time.softMs - Overhead);
+    EXPECT_EQ(searchLimits(own.clock, StrengthLevel{}).time.hardMs, time.hardMs - Overhead);
     const ThinkRequest pondering = gameThinkRequest(1, nullptr, nullptr, nullptr);
-    EXPECT_EQ(searchLimits(pondering.clock, StrengthLevel{}).time.hardMs, 99999999u * 3);
+    EXPECT_EQ(searchLimits(pondering.clock, StrengthLevel{}).time.hardMs, 99999999u * 3 - Overhead);
     settings.moveTimeMs = 2000;
-    EXPECT_EQ(searchLimits(gameClock(0), StrengthLevel{}).time.hardMs, 1900u);
-    EXPECT_EQ(searchLimits(gameClock(1), StrengthLevel{}).time.hardMs, 99999999u * 3);
+    EXPECT_EQ(searchLimits(gameClock(0), StrengthLevel{}).time.hardMs, 1900u - Overhead);
+    EXPECT_EQ(searchLimits(gameClock(1), StrengthLevel{}).time.hardMs, 99999999u * 3 - Overhead);
     settings.moveTimeMs = 0;
     // Choosing plays nothing; the caller plays the move.
     settings.maxDepth = 3;

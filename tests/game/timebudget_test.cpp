@@ -58,7 +58,9 @@ TEST(TimeBudgetTest, BudgetMovesToGoAndIncrement) {
     settings.moveOverheadMs = 1000;  // the classic dialect takes none off
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const SearchLimits limits = searchLimits(clockOf(c.budgetCs, c.perControl, c.incrementMs, c.plyClock), {});
+        SearchClock clock = clockOf(c.budgetCs, c.perControl, c.incrementMs, c.plyClock);
+        clock.classic = 1;
+        const SearchLimits limits = searchLimits(clock, {});
         EXPECT_EQ(limits.time.softMs, c.soft);
         EXPECT_EQ(limits.time.hardMs, c.hard);
         EXPECT_EQ(limits.time.holdMs, 0u);
@@ -69,6 +71,8 @@ TEST(TimeBudgetTest, BudgetMovesToGoAndIncrement) {
 
 // UCI's moves to go: a control that ends that many moves from now, whatever the move number.
 TEST(TimeBudgetTest, MovesToGo) {
+    support::SettingsGuard guard;
+    settings.moveOverheadMs = 0;
     for (const int plyClock : {0, 1, 57, 80}) {
         SearchClock clock = clockOf(12345, 0, 2000, plyClock);
         clock.movesToGo = 21;
@@ -102,6 +106,7 @@ TEST(TimeBudgetTest, FixedTimePerMove) {
         {0, -1, 0, None, None, "no clock at all"},
     };
     support::SettingsGuard guard;
+    settings.moveOverheadMs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SearchClock clock = clockOf(30000, 0, 0, 0);
@@ -145,7 +150,6 @@ TEST(TimeBudgetTest, MoveOverhead) {
         clock.timed = c.timeLeftCs > 0;
         clock.moveTimeGiven = c.moveTimeMs > 0;
         clock.moveTimeMs = c.moveTimeMs;
-        clock.withOverhead = 1;
         const TimeLimits time = timeOf(clock);
         EXPECT_EQ(time.softMs, c.soft);
         EXPECT_EQ(time.hardMs, c.hard);
@@ -153,7 +157,6 @@ TEST(TimeBudgetTest, MoveOverhead) {
     // No budget, no overhead: a search without a clock stays unlimited.
     settings.moveOverheadMs = 100;
     SearchClock unlimited{};
-    unlimited.withOverhead = 1;
     EXPECT_EQ(timeOf(unlimited).softMs, None);
     EXPECT_EQ(timeOf(unlimited).hardMs, None);
 }
@@ -162,7 +165,6 @@ TEST(TimeBudgetTest, MoveOverhead) {
 TEST(TimeBudgetTest, PonderingWaitsForThePonderhit) {
     support::SettingsGuard guard;
     SearchClock clock = clockOf(30, 0, 100, 0);
-    clock.withOverhead = 1;
     clock.ponder = 1;
     const TimeLimits pondering = timeOf(clock);
     EXPECT_EQ(pondering.softMs, None);
@@ -212,7 +214,6 @@ TEST(TimeBudgetTest, LevelsNodesAndHold) {
         clock.nodes = c.nodes;
         clock.depthOrNodesAsked = c.depthOrNodesAsked;
         clock.ponder = c.ponder;
-        clock.withOverhead = 1;
         const SearchLimits limited = searchLimits(clock, level);
         EXPECT_EQ(limited.nodeLimit, c.nodeLimit);
         EXPECT_EQ(limited.time.holdMs, c.hold);

@@ -128,7 +128,6 @@ TimeLimits timeOf(const UciGoPlan& plan) { return searchLimits(plan.clock, Stren
 // Overhead in effect.
 TimeLimits protocol2Limits() {
     SearchClock clock = gameClock(0);
-    clock.withOverhead = 1;
     return searchLimits(clock, StrengthLevel{}).time;
 }
 

@@ -171,6 +171,54 @@ TEST_F(DeepeningTest, ACallerStopEndsTheHelpersToo) {
     EXPECT_LT(result.depth, DeepestIteration);
 }
 
+// With fineClock the clock is read every 1024 nodes, and the input is still polled only every
+// 65536: an expired limit stops the search at the first look at the clock, and the poll is asked
+// just as often as without it.
+TEST_F(DeepeningTest, AFineClockEndsTheSearchSoonerAndPollsAsOften) {
+    struct Case {
+        int fineClock;
+        std::uint64_t hardMs;
+        std::uint64_t stopsAtNode;  // 0: the caller's poll stops it
+    };
+    const Case cases[] = {
+        {0, 0, 65536},
+        {1, 0, 1024},
+        {1, ~std::uint64_t{0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fineClock);
+        searchtest::freshState();
+        setFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+        struct Polls {
+            int count;
+            std::uint64_t nodes[3];
+        } polls{};
+        DeepeningLimits limits{};
+        limits.maxDepth = DeepestIteration;
+        limits.softLimitMs = ~std::uint64_t{0};
+        limits.hardLimitMs = c.hardMs;
+        limits.fineClock = c.fineClock;
+        limits.stopPoll = [](void* context) {
+            Polls& p = *static_cast<Polls*>(context);
+            p.nodes[p.count] = searchState.nodeCount;
+            return ++p.count == 3 ? 1 : 0;
+        };
+        limits.stopContext = &polls;
+        searchState.searchStartMs = currentTimeMs() - 10;
+        iterativeDeepening(searchState, limits);
+        if (c.stopsAtNode != 0) {
+            // A stopped search counts the calls it still makes on its way out.
+            EXPECT_GE(searchState.nodeCount, c.stopsAtNode);
+            EXPECT_LT(searchState.nodeCount, c.stopsAtNode + 512);
+            EXPECT_EQ(polls.count, 0);
+        } else {
+            ASSERT_EQ(polls.count, 3);
+            EXPECT_EQ(polls.nodes[0], 65536u);
+            EXPECT_EQ(polls.nodes[2], 3u * 65536);
+        }
+    }
+}
+
 }  // namespace
 
 // A search stopped inside an iteration keeps that iteration's line only when the line cannot be
