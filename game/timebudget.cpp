@@ -62,7 +62,8 @@ SearchLimits searchLimits(const SearchClock& clock, const StrengthLevel& level) 
     const int hasBudget = time.hardMs != NoTimeLimit;
     limits.fineClock = !clock.classic;
     if (!clock.classic && hasBudget) {
-        const std::uint64_t overhead = settings.moveOverheadMs > 0 ? static_cast<std::uint64_t>(settings.moveOverheadMs) : 0;
+        const std::uint64_t overhead =
+            (settings.moveOverheadMs > 0 ? static_cast<std::uint64_t>(settings.moveOverheadMs) : 0) + ClockLagMs;
         time.softMs = lessOverhead(time.softMs, overhead);
         time.hardMs = lessOverhead(time.hardMs, overhead);
     }

@@ -10,6 +10,10 @@
 
 inline constexpr std::uint64_t NoTimeLimit = ~std::uint64_t{0};
 
+// A search notices its limit up to this much late: it reads a clock of whole milliseconds every
+// 1024 nodes. Where an overhead is taken off, this is taken off with it, so that the search ends
+// at least the overhead before its limit.
+inline constexpr std::uint64_t ClockLagMs = 2;
 // The least time a move is left once the overhead is taken off: enough for the search to find a
 // move at all. A budget that is smaller already stays as it is.
 inline constexpr std::uint64_t LeastMoveMs = 5;
@@ -60,8 +64,8 @@ struct SearchLimits {
 // The limits of a search with this clock at this level. The budget of a clock shares the
 // remaining time among the moves left in the control (plus one), else among 32, and adds the
 // increment whole; the hard limit is a fifth of the clock, or three tenths with an increment. The
-// Move Overhead of the settings is then taken off both limits (except in the classic dialect),
-// never leaving less than LeastMoveMs, and the clock is read finely enough for the search to end
+// Move Overhead of the settings and ClockLagMs are then taken off both limits (except in the
+// classic dialect), never leaving less than LeastMoveMs, and the clock is read finely enough for the search to end
 // well within it. A level searches within its node budget, and when a clock is given and neither a
 // depth nor a node count was asked for, its move waits until about the time that the clock gives
 // a search at full strength (half the soft limit, at most the hard limit and LongestLevelHoldMs).

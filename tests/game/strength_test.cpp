@@ -299,7 +299,7 @@ TEST_F(LimitedSearchTest, AClockHoldsTheMoveButNotTheChoice) {
         timed.clock.timeLeftCs = 1000;
         timed.clock.incrementMs = 100;
         const std::uint64_t timedHold = searchLimits(timed.clock, settingsStrength()).time.holdMs;
-        EXPECT_EQ(timedHold, (10000u / 32 + 100 - DefaultMoveOverheadMs) / 2);
+        EXPECT_EQ(timedHold, (10000u / 32 + 100 - DefaultMoveOverheadMs - ClockLagMs) / 2);
         EXPECT_GE(tookMs[1], timedHold);
         EXPECT_LT(tookMs[0], timedHold) << "the level's budget alone is found in far less time";
         EXPECT_EQ(results[1].move, results[0].move);

@@ -204,7 +204,7 @@ TEST_F(ChooseMoveTest, GameRequestTakesTheGameSettings) {
     EXPECT_EQ(own.clock.classic, 0);
     SearchClock classic = own.clock;
     classic.classic = 1;
-    const std::uint64_t Overhead = DefaultMoveOverheadMs;
+    const std::uint64_t Overhead = DefaultMoveOverheadMs + ClockLagMs;
     const TimeLimits time = searchLimits(classic, StrengthLevel{}).time;
     EXPECT_EQ(time.softMs, 6000u * 10 / (40 - 2 + 1) + 500);
     EXPECT_EQ(time.hardMs, 6000u * 3);

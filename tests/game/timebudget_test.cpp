@@ -71,10 +71,9 @@ TEST(TimeBudgetTest, BudgetMovesToGoAndIncrement) {
 
 // UCI's moves to go: a control that ends that many moves from now, whatever the move number.
 TEST(TimeBudgetTest, MovesToGo) {
-    support::SettingsGuard guard;
-    settings.moveOverheadMs = 0;
     for (const int plyClock : {0, 1, 57, 80}) {
         SearchClock clock = clockOf(12345, 0, 2000, plyClock);
+        clock.classic = 1;
         clock.movesToGo = 21;
         EXPECT_EQ(timeOf(clock).softMs, 12345u * 10 / 22 + 2000) << plyClock;
         clock.movesPerControl = 40;  // the count of moves to go decides
@@ -105,11 +104,10 @@ TEST(TimeBudgetTest, FixedTimePerMove) {
         {0, 0, 0, 0, 0, "movetime 0: the first poll stops the search"},
         {0, -1, 0, None, None, "no clock at all"},
     };
-    support::SettingsGuard guard;
-    settings.moveOverheadMs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SearchClock clock = clockOf(30000, 0, 0, 0);
+        clock.classic = 1;  // the budgets without any overhead
         clock.timed = c.timed;
         clock.fixedMoveMs = c.fixedMoveMs;
         clock.moveTimeGiven = c.moveTimeMs >= 0;
@@ -120,8 +118,8 @@ TEST(TimeBudgetTest, FixedTimePerMove) {
     }
 }
 
-// The Move Overhead comes off both limits of every budget, leaving a move at least LeastMoveMs
-// unless the budget itself was smaller.
+// The Move Overhead, and the lag of the search's clock, come off both limits of every budget,
+// leaving a move at least LeastMoveMs unless the budget itself was smaller.
 TEST(TimeBudgetTest, MoveOverhead) {
     struct Case {
         int overheadMs;
@@ -132,14 +130,15 @@ TEST(TimeBudgetTest, MoveOverhead) {
         std::uint64_t hard;
         const char* what;
     };
+    const std::uint64_t Lag = ClockLagMs;
     const Case cases[] = {
-        {0, 30000, 0, 0, 9375, 60000, "none"},
-        {10, 30000, 0, 0, 9365, 59990, "the default"},
-        {1000, 30000, 0, 0, 8375, 59000, "a second"},
-        {5000, 2000, 1000, 0, LeastMoveMs, 6000 - 5000, "more than the soft limit (1625 ms)"},
-        {100, 30, 100, 0, 109 - 100, LeastMoveMs, "the hard limit (90 ms) held at the least"},
+        {0, 30000, 0, 0, 9375 - Lag, 60000 - Lag, "none"},
+        {10, 30000, 0, 0, 9365 - Lag, 59990 - Lag, "the default"},
+        {1000, 30000, 0, 0, 8375 - Lag, 59000 - Lag, "a second"},
+        {5000, 2000, 1000, 0, LeastMoveMs, 6000 - 5000 - Lag, "more than the soft limit (1625 ms)"},
+        {100, 30, 100, 0, 109 - 100 - Lag, LeastMoveMs, "the hard limit (90 ms) held at the least"},
         {10, 1, 0, 0, 0, 2, "a budget below the least stays"},
-        {100, 0, 0, 1000, 1900, 900, "movetime"},
+        {100, 0, 0, 1000, 1900 - Lag, 900 - Lag, "movetime"},
         {1000, 0, 0, 500, LeastMoveMs, LeastMoveMs, "movetime shorter than the overhead"},
     };
     support::SettingsGuard guard;
@@ -171,8 +170,8 @@ TEST(TimeBudgetTest, PonderingWaitsForThePonderhit) {
     EXPECT_EQ(pondering.hardMs, None);
     clock.ponder = 0;
     const TimeLimits after = timeOf(clock);
-    EXPECT_EQ(after.softMs, 300u / 32 + 100 - 10);
-    EXPECT_EQ(after.hardMs, 90u - 10);
+    EXPECT_EQ(after.softMs, 300u / 32 + 100 - 10 - ClockLagMs);
+    EXPECT_EQ(after.hardMs, 90u - 10 - ClockLagMs);
 }
 
 // A level searches within its node budget and, when a clock is given and the search was asked for
@@ -192,12 +191,13 @@ TEST(TimeBudgetTest, LevelsNodesAndHold) {
     };
     const StrengthLevel level = strengthForElo(1400);
     const std::uint64_t budget = level.nodes;
+    const std::uint64_t Off = DefaultMoveOverheadMs + ClockLagMs;
     const Case cases[] = {
-        {1000, 100, 0, 0, 0, 0, budget, (10000 / 32 + 100 - 10) / 2, "10 s + 0.1 s"},
-        {1000, 0, 0, 0, 0, 0, budget, (10000 / 32 - 10) / 2, "10 s"},
+        {1000, 100, 0, 0, 0, 0, budget, (10000 / 32 + 100 - Off) / 2, "10 s + 0.1 s"},
+        {1000, 0, 0, 0, 0, 0, budget, (10000 / 32 - Off) / 2, "10 s"},
         {90000, 10000, 0, 0, 0, 0, budget, LongestLevelHoldMs, "15 minutes + 10 s: held at the longest"},
-        {30, 3000, 0, 0, 0, 0, budget, 90 - 10, "held at the hard limit"},
-        {0, 0, 1000, 0, 0, 0, budget, 990, "movetime"},
+        {30, 3000, 0, 0, 0, 0, budget, 90 - Off, "held at the hard limit"},
+        {0, 0, 1000, 0, 0, 0, budget, 1000 - Off, "movetime"},
         {1000, 0, 0, 500, 1, 0, 500, 0, "a smaller node count asked for"},
         {1000, 0, 0, budget * 2, 1, 0, budget, 0, "a larger node count asked for"},
         {1000, 0, 0, 0, 1, 0, budget, 0, "a depth asked for"},

@@ -482,7 +482,7 @@ TEST_F(UciTest, WhatGoAsksFor) {
     const TimeLimits thirty = protocol2Limits();
     settings.incrementMs = 500;
     const TimeLimits thirtyInc = protocol2Limits();
-    const std::uint64_t Overhead = DefaultMoveOverheadMs;
+    const std::uint64_t Overhead = DefaultMoveOverheadMs + ClockLagMs;
     const Case cases[] = {
         {"", 32, 0, None, None, 0, 0, 0},
         {"depth 7", 7, 0, None, None, 0, 0, 0},
@@ -884,8 +884,8 @@ TEST_F(UciTest, ALevelTakesItsTime) {
         const char* after;  // a line for the search's answer; "" for none
         int waits;
     };
-    // 10 s + 0.1 s: a hold of (10000 / 32 + 100 - 10) / 2 = 201 ms.
-    const std::uint64_t Hold = 201;
+    // 10 s + 0.1 s: a hold of (10000 / 32 + 100 - 10 - 2) / 2 = 200 ms.
+    const std::uint64_t Hold = 200;
     const Case cases[] = {
         {"go wtime 10000 btime 10000 winc 100 binc 100", "", 1},
         {"go wtime 10000 btime 10000 winc 100 binc 100 depth 30", "", 0},
