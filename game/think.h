@@ -44,7 +44,8 @@ struct ThinkResult {
 // has the level's node budget and one thread, and the move is the level's choice among its best
 // lines, with the line, score and depth of that choice in the result; a pondering request then
 // searches nothing and returns the first legal move, since what it would leave in the tables would
-// make the next search stronger than the level.
+// make the next search stronger than the level. A level's move found before the time its clock
+// holds it back for waits until then (waitForMoveTime) unless the stop poll asks for it.
 int chooseMove(const ThinkRequest& request, ThinkResult& result);
 
 // The clock the game's settings give, as the xboard dialects keep them: the engine's clock or a

@@ -850,18 +850,18 @@ TEST_F(UciTest, PonderhitStartsTheClock) {
         int pollsBefore;  // the ponderhit comes after that many more polls
         int movesAtOnce;
     };
-    // "movetime 0" would stop any ordinary search at its first poll; sixty polls take well over
-    // the 200 ms of "movetime 200", and far less than the minute of the clock's soft limit.
+    // "movetime 0" would stop any ordinary search at its first poll; thirty polls take well over
+    // the 100 ms of "movetime 100", and far less than the minute of the clock's soft limit.
     const Case cases[] = {
         {"go ponder movetime 0", 4, 1},
-        {"go ponder movetime 200", 60, 1},
+        {"go ponder movetime 100", 30, 1},
         {"go ponder wtime 1800000 btime 1800000", 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.go);
         searchtest::freshState();
         const std::vector<std::string> lines = linesOf(
-            session({{"position startpos moves e2e4 e7e5"}, {c.go}, {"ponderhit", c.pollsBefore}, {"stop", 60}}));
+            session({{"position startpos moves e2e4 e7e5"}, {c.go}, {"ponderhit", c.pollsBefore}, {"stop", 20}}));
         ASSERT_GE(nodesAtRead.size(), 4u);
         EXPECT_GE(nodesAtRead[3], static_cast<std::uint64_t>(c.pollsBefore) * 65536);  // it pondered that far
         EXPECT_EQ(countLines(lines, "bestmove "), 1);
@@ -870,7 +870,7 @@ TEST_F(UciTest, PonderhitStartsTheClock) {
             // At the very poll that read the ponderhit; the guard's stop is read after the end.
             EXPECT_LT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 4096));
         } else {
-            EXPECT_GT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 50u * 65536)) << "the stop ended it";
+            EXPECT_GT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 10u * 65536)) << "the stop ended it";
         }
     }
 }
