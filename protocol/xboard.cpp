@@ -168,12 +168,16 @@ int setUpClassicPosition(const char* fen) {
     return setUpGame(fen);
 }
 
+namespace {
+
 // The request of a search in this dialect: the game's clock, budgeted as it has always been.
 ThinkRequest classicRequest(int pondering) {
     ThinkRequest request = gameThinkRequest(pondering, inputArrived, reportIteration, nullptr);
     request.clock.classic = 1;
     return request;
 }
+
+}  // namespace
 
 int thinkAndPlay() {
     ThinkResult result;
