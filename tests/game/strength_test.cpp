@@ -291,6 +291,7 @@ TEST_F(LimitedSearchTest, AClockHoldsTheMoveButNotTheChoice) {
             const std::uint64_t start = currentTimeMs();
             ASSERT_EQ(chooseMove(r, results[timed]), 1);
             tookMs[timed] = currentTimeMs() - start;
+            ASSERT_LT(mainSearch().nodeCount, 3u * 65536) << "the budget ends the search before the third poll";
         }
         const std::uint64_t hold = searchLimits(request(30).clock, settingsStrength()).time.holdMs;
         EXPECT_EQ(hold, 0u);
@@ -301,23 +302,22 @@ TEST_F(LimitedSearchTest, AClockHoldsTheMoveButNotTheChoice) {
         const std::uint64_t timedHold = searchLimits(timed.clock, settingsStrength()).time.holdMs;
         EXPECT_EQ(timedHold, (10000u / 32 + 100 - DefaultMoveOverheadMs - ClockLagMs) / 2);
         EXPECT_GE(tookMs[1], timedHold);
-        EXPECT_LT(tookMs[0], timedHold) << "the level's budget alone is found in far less time";
         EXPECT_EQ(results[1].move, results[0].move);
         EXPECT_EQ(results[1].score, results[0].score);
         EXPECT_EQ(results[1].depth, results[0].depth);
         EXPECT_EQ(results[1].nodes, results[0].nodes);
         EXPECT_EQ(results[1].quiescenceNodes, results[0].quiescenceNodes);
 
-        // A poll that asks for the move ends the wait.
+        // A poll that asks for the move ends the wait: it is asked no more after that (the wait
+        // asks it about once a millisecond).
         searchtest::freshState();
         support::setUp(fen);
         int polls = 0;
         timed.stopPoll = [](void* context) { return ++*static_cast<int*>(context) >= 3 ? 1 : 0; };
         timed.stopContext = &polls;
-        const std::uint64_t start = currentTimeMs();
         ThinkResult result;
         ASSERT_EQ(chooseMove(timed, result), 1);
-        EXPECT_LT(currentTimeMs() - start, timedHold);
+        EXPECT_EQ(polls, 3);
         EXPECT_NE(result.move, 0);
     }
 }

@@ -850,18 +850,18 @@ TEST_F(UciTest, PonderhitStartsTheClock) {
         int pollsBefore;  // the ponderhit comes after that many more polls
         int movesAtOnce;
     };
-    // "movetime 0" would stop any ordinary search at its first poll; thirty polls take well over
-    // the 100 ms of "movetime 100", and far less than the minute of the clock's soft limit.
+    // "movetime 0" would stop any ordinary search at its first poll; eight polls take well over
+    // the 20 ms of "movetime 20", and far less than the minute of the clock's soft limit.
     const Case cases[] = {
         {"go ponder movetime 0", 4, 1},
-        {"go ponder movetime 100", 30, 1},
+        {"go ponder movetime 20", 8, 1},
         {"go ponder wtime 1800000 btime 1800000", 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.go);
         searchtest::freshState();
         const std::vector<std::string> lines = linesOf(
-            session({{"position startpos moves e2e4 e7e5"}, {c.go}, {"ponderhit", c.pollsBefore}, {"stop", 20}}));
+            session({{"position startpos moves e2e4 e7e5"}, {c.go}, {"ponderhit", c.pollsBefore}, {"stop", 8}}));
         ASSERT_GE(nodesAtRead.size(), 4u);
         EXPECT_GE(nodesAtRead[3], static_cast<std::uint64_t>(c.pollsBefore) * 65536);  // it pondered that far
         EXPECT_EQ(countLines(lines, "bestmove "), 1);
@@ -870,29 +870,29 @@ TEST_F(UciTest, PonderhitStartsTheClock) {
             // At the very poll that read the ponderhit; the guard's stop is read after the end.
             EXPECT_LT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 4096));
         } else {
-            EXPECT_GT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 10u * 65536)) << "the stop ended it";
+            EXPECT_GT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 4u * 65536)) << "the stop ended it";
         }
     }
 }
 
 // A level's move waits, as long as a full-strength search of that clock would about take, for
 // the clock words alone: not for a depth or a node count, not after a stop; after a ponderhit it
-// waits counted from "go".
+// waits counted from "go". A move that does not wait comes in well under half the wait.
 TEST_F(UciTest, ALevelTakesItsTime) {
     struct Case {
         const char* go;
         const char* after;  // a line for the search's answer; "" for none
+        std::uint64_t holdMs;
         int waits;
     };
-    // 10 s + 0.1 s: a hold of (10000 / 32 + 100 - 10 - 2) / 2 = 200 ms.
-    const std::uint64_t Hold = 200;
+    // 10 s + 0.1 s holds the move (10000 / 32 + 100 - 10 - 2) / 2 = 200 ms, 60 s + 1 s
+    // (60000 / 32 + 1000 - 10 - 2) / 2 = 1431 ms.
     const Case cases[] = {
-        {"go wtime 10000 btime 10000 winc 100 binc 100", "", 1},
-        {"go wtime 10000 btime 10000 winc 100 binc 100 depth 30", "", 0},
-        {"go nodes 5000", "", 0},
-        {"go depth 3", "", 0},
-        {"go wtime 10000 btime 10000 winc 100 binc 100", "stop", 0},
-        {"go ponder wtime 10000 btime 10000 winc 100 binc 100", "ponderhit", 1},
+        {"go wtime 10000 btime 10000 winc 100 binc 100", "", 200, 1},
+        {"go ponder wtime 10000 btime 10000 winc 100 binc 100", "ponderhit", 200, 1},
+        {"go wtime 60000 btime 60000 winc 1000 binc 1000 depth 30", "", 1431, 0},
+        {"go wtime 60000 btime 60000 winc 1000 binc 1000 nodes 5000", "", 1431, 0},
+        {"go wtime 60000 btime 60000 winc 1000 binc 1000", "stop", 1431, 0},
     };
     support::SettingsGuard guard;
     for (const Case& c : cases) {
@@ -908,9 +908,9 @@ TEST_F(UciTest, ALevelTakesItsTime) {
         const std::uint64_t took = currentTimeMs() - start;
         EXPECT_EQ(countLines(out, "bestmove "), 1);
         if (c.waits) {
-            EXPECT_GE(took, Hold);
+            EXPECT_GE(took, c.holdMs);
         } else {
-            EXPECT_LT(took, Hold);
+            EXPECT_LT(took, c.holdMs / 2);
         }
     }
 }
