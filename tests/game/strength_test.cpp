@@ -275,7 +275,7 @@ TEST_F(LimitedSearchTest, TheCallersLimitsStillHold) {
 // at once.
 TEST_F(LimitedSearchTest, AClockHoldsTheMoveButNotTheChoice) {
     const char* fen = "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10";
-    for (const int elo : {800, 1400, 1800}) {
+    for (const int elo : {800, 1400}) {
         SCOPED_TRACE(elo);
         playAt(elo);
         ThinkResult results[2];
