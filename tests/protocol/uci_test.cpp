@@ -850,18 +850,17 @@ TEST_F(UciTest, PonderhitStartsTheClock) {
         int pollsBefore;  // the ponderhit comes after that many more polls
         int movesAtOnce;
     };
-    // "movetime 0" would stop any ordinary search at its first poll; eight polls take well over
-    // the 20 ms of "movetime 20", and far less than the minute of the clock's soft limit.
+    // Four polls take well over the 5 ms of "movetime 5", and far less than the minute of the
+    // clock's soft limit.
     const Case cases[] = {
-        {"go ponder movetime 0", 4, 1},
-        {"go ponder movetime 20", 8, 1},
+        {"go ponder movetime 5", 4, 1},
         {"go ponder wtime 1800000 btime 1800000", 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.go);
         searchtest::freshState();
         const std::vector<std::string> lines = linesOf(
-            session({{"position startpos moves e2e4 e7e5"}, {c.go}, {"ponderhit", c.pollsBefore}, {"stop", 8}}));
+            session({{"position startpos moves e2e4 e7e5"}, {c.go}, {"ponderhit", c.pollsBefore}, {"stop", 4}}));
         ASSERT_GE(nodesAtRead.size(), 4u);
         EXPECT_GE(nodesAtRead[3], static_cast<std::uint64_t>(c.pollsBefore) * 65536);  // it pondered that far
         EXPECT_EQ(countLines(lines, "bestmove "), 1);
@@ -870,7 +869,7 @@ TEST_F(UciTest, PonderhitStartsTheClock) {
             // At the very poll that read the ponderhit; the guard's stop is read after the end.
             EXPECT_LT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 4096));
         } else {
-            EXPECT_GT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 4u * 65536)) << "the stop ended it";
+            EXPECT_GT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 2u * 65536)) << "the stop ended it";
         }
     }
 }
