@@ -116,7 +116,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.softLimitMs = budget.time.softMs;
     limits.hardLimitMs = budget.time.hardMs;
     limits.nodeLimit = budget.nodeLimit;
-    limits.fineClock = budget.fineClock;
+    limits.finePolls = budget.finePolls;
     limits.stopPoll = request.stopPoll;
     limits.stopContext = request.stopContext;
     limits.report = request.report;

@@ -38,11 +38,12 @@ struct DeepeningLimits {
     // such a line. For searches that play no move and would only repeat the line at every further
     // depth (pondering, analysis); the engine's own search goes on looking for the longest defence.
     int stopWhenMated;
-    // Read the clock every 1024 nodes instead of at every poll, so that the search ends within a
-    // fraction of a millisecond of its limit rather than within a poll interval. Only the input is
-    // then still polled every 65536 nodes, which keeps the searches of a session whose lines all
-    // wait from the start the same node for node.
-    int fineClock;
+    // Read the clock every 1024 nodes, and after the first poll (at 65536 nodes, as always) poll
+    // every 4096, so that the search ends within a fraction of a millisecond of its limit, and of
+    // a line that stops it, rather than within a poll interval of some 15 to 40 ms. A session whose
+    // lines all wait from the start still has them read at the first poll: it searches node for
+    // node as without.
+    int finePolls;
     int threads;      // searches of this root at once, this one included: helpers start when above 1
     int helperIndex;  // 0 for the search that decides and reports, else the number of a helper
     int lines;        // best lines each iteration finds, one root pass each; 0 or 1: one

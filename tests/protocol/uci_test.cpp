@@ -33,10 +33,13 @@
 namespace {
 
 // A line of a script, handed out during a search only after the search has asked that many more
-// times whether input waits (it asks every 65536 nodes), so that a test knows how far the search
-// has gone when the line arrives. Outside a search every line is read at once. The text EndOfInput
+// times whether input waits (first at 65536 nodes, then every 4096: pollNode), so that a test
+// knows how far the search has gone when the line arrives. Outside a search every line is read at once. The text EndOfInput
 // stands for the front end closing the pipe. After the last line the front end stays silent.
 const std::string EndOfInput = "\x04";
+
+// The node count at which a search asks for input the k-th time.
+constexpr std::uint64_t pollNode(int k) { return 65536 + static_cast<std::uint64_t>(k - 1) * 4096; }
 
 struct ScriptLine {
     std::string text;
@@ -717,8 +720,8 @@ TEST_F(UciTest, LinesDuringASearch) {
         EXPECT_LT(ready, firstLine(lines, "bestmove "));
         // Read after two polls, stop after three more: the search went on in between.
         ASSERT_EQ(nodesAtRead.size(), 5u);
-        EXPECT_GE(nodesAtRead[3], 2u * 65536);
-        EXPECT_GE(nodesAtRead[4], nodesAtRead[3] + 2u * 65536);
+        EXPECT_GE(nodesAtRead[3], pollNode(2));
+        EXPECT_GE(nodesAtRead[4], nodesAtRead[3] + 2u * 4096);
         EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
     }
     {
@@ -766,7 +769,7 @@ TEST_F(UciTest, LinesDuringASearch) {
         SCOPED_TRACE("end of input during a search");
         const std::vector<std::string> lines = linesOf(session({{Start}, {"go infinite"}, {EndOfInput, 2}}));
         EXPECT_EQ(countLines(lines, "bestmove "), 1);
-        EXPECT_GE(nodesAtRead.back(), 2u * 65536);
+        EXPECT_GE(nodesAtRead.back(), pollNode(2));
     }
 }
 
@@ -862,14 +865,14 @@ TEST_F(UciTest, PonderhitStartsTheClock) {
         const std::vector<std::string> lines = linesOf(
             session({{"position startpos moves e2e4 e7e5"}, {c.go}, {"ponderhit", c.pollsBefore}, {"stop", 4}}));
         ASSERT_GE(nodesAtRead.size(), 4u);
-        EXPECT_GE(nodesAtRead[3], static_cast<std::uint64_t>(c.pollsBefore) * 65536);  // it pondered that far
+        EXPECT_GE(nodesAtRead[3], pollNode(c.pollsBefore));  // it pondered that far
         EXPECT_EQ(countLines(lines, "bestmove "), 1);
         EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
         if (c.movesAtOnce) {
             // At the very poll that read the ponderhit; the guard's stop is read after the end.
             EXPECT_LT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 4096));
         } else {
-            EXPECT_GT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 2u * 65536)) << "the stop ended it";
+            EXPECT_GT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 2u * 4096)) << "the stop ended it";
         }
     }
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The second xboard dialect: its replies and settings one line at a time, and whole sessions read
 // from a pipe in place of standard input, where the searches meet the lines that arrive while they
-// run. The searches poll their input every 65536 nodes, so with all input sent at once a session
-// runs the same way every time.
+// run. The searches poll their input first at 65536 nodes, so with all input sent at once a
+// session runs the same way every time.
 #include "protocol/xboard2.h"
 
 #include <gtest/gtest.h>

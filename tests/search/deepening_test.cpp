@@ -171,22 +171,25 @@ TEST_F(DeepeningTest, ACallerStopEndsTheHelpersToo) {
     EXPECT_LT(result.depth, DeepestIteration);
 }
 
-// With fineClock the clock is read every 1024 nodes, and the input is still polled only every
-// 65536: an expired limit stops the search at the first look at the clock, and the poll is asked
-// just as often as without it.
-TEST_F(DeepeningTest, AFineClockEndsTheSearchSoonerAndPollsAsOften) {
+// With finePolls the clock is read every 1024 nodes, and the input is polled first at 65536 nodes,
+// as without, and then every 4096: an expired limit stops the search at the first look at the
+// clock, and input that waits from the start is seen at the same node either way.
+TEST_F(DeepeningTest, FinePollsEndTheSearchSoonerAndSeeWaitingInputAtTheSameNode) {
     struct Case {
-        int fineClock;
+        int finePolls;
         std::uint64_t hardMs;
-        std::uint64_t stopsAtNode;  // 0: the caller's poll stops it
+        std::uint64_t stopsAtNode;  // 0: the caller's third poll stops it
+        std::uint64_t pollNodes[3];
     };
+    const std::uint64_t never = ~std::uint64_t{0};
     const Case cases[] = {
-        {0, 0, 65536},
-        {1, 0, 1024},
-        {1, ~std::uint64_t{0}, 0},
+        {0, 0, 65536, {}},
+        {1, 0, 1024, {}},
+        {0, never, 0, {65536, 2 * 65536, 3 * 65536}},
+        {1, never, 0, {65536, 65536 + 4096, 65536 + 2 * 4096}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fineClock);
+        SCOPED_TRACE(c.finePolls);
         searchtest::freshState();
         setFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
         struct Polls {
@@ -195,9 +198,9 @@ TEST_F(DeepeningTest, AFineClockEndsTheSearchSoonerAndPollsAsOften) {
         } polls{};
         DeepeningLimits limits{};
         limits.maxDepth = DeepestIteration;
-        limits.softLimitMs = ~std::uint64_t{0};
+        limits.softLimitMs = never;
         limits.hardLimitMs = c.hardMs;
-        limits.fineClock = c.fineClock;
+        limits.finePolls = c.finePolls;
         limits.stopPoll = [](void* context) {
             Polls& p = *static_cast<Polls*>(context);
             p.nodes[p.count] = searchState.nodeCount;
@@ -213,8 +216,7 @@ TEST_F(DeepeningTest, AFineClockEndsTheSearchSoonerAndPollsAsOften) {
             EXPECT_EQ(polls.count, 0);
         } else {
             ASSERT_EQ(polls.count, 3);
-            EXPECT_EQ(polls.nodes[0], 65536u);
-            EXPECT_EQ(polls.nodes[2], 3u * 65536);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(polls.nodes[i], c.pollNodes[i]) << i;
         }
     }
 }
