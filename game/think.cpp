@@ -116,7 +116,10 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.softLimitMs = budget.time.softMs;
     limits.hardLimitMs = budget.time.hardMs;
     limits.nodeLimit = budget.nodeLimit;
-    limits.finePolls = budget.finePolls;
+    limits.fineClock = budget.fineClock;
+    // Input is looked for often, unless lines waited from the start (a session sent all at once),
+    // which the usual first poll reads at the same node as it always has.
+    limits.finePolls = budget.fineClock && !request.inputWaiting;
     limits.stopPoll = request.stopPoll;
     limits.stopContext = request.stopContext;
     limits.report = request.report;

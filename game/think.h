@@ -22,6 +22,7 @@ struct ThinkRequest {
     int excludedCount;
     int pondering;     // a search on the opponent's time whose move is not played
     int fullStrength;  // search at full strength whatever level the settings ask for (analysis)
+    int inputWaiting;  // lines from the front end already wait as the search begins
 };
 
 struct ThinkResult {

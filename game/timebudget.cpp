@@ -60,7 +60,7 @@ SearchLimits searchLimits(const SearchClock& clock, const StrengthLevel& level) 
         if (2 * ms < time.softMs) time.softMs = 2 * ms;
     }
     const int hasBudget = time.hardMs != NoTimeLimit;
-    limits.finePolls = !clock.classic;
+    limits.fineClock = !clock.classic;
     if (!clock.classic && hasBudget) {
         const std::uint64_t overhead =
             (settings.moveOverheadMs > 0 ? static_cast<std::uint64_t>(settings.moveOverheadMs) : 0) + ClockLagMs;

@@ -58,7 +58,7 @@ struct SearchLimits {
     TimeLimits time;
     int maxDepth;
     std::uint64_t nodeLimit;  // 0: none
-    int finePolls;            // the search looks at the clock and the input often (DeepeningLimits)
+    int fineClock;            // the search looks at the clock often (DeepeningLimits)
 };
 
 // The limits of a search with this clock at this level. The budget of a clock shares the

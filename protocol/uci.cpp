@@ -498,6 +498,7 @@ int goSearch(const char* text) {
     request.excludedCount = plan.excludedCount;
     // An analysis is at full strength whatever level the games are played at.
     request.fullStrength = optionSettings.analyseMode || plan.infinite;
+    request.inputWaiting = input->pending();
 
     current = SearchControl{};
     current.pondering = plan.ponder;

@@ -99,6 +99,7 @@ void playOwnMove() {
     beginSearch(OwnMoveSearch, 1);
     ThinkRequest request = gameThinkRequest(0, pollDuringSearch, reportIteration, nullptr);
     request.useBook = optionSettings.ownBook;
+    request.inputWaiting = inputPending();
     ThinkResult result;
     const int found = chooseMove(request, result);
     const int abandoned = live.stop == StopSearch;
@@ -125,6 +126,7 @@ void ponderOnce() {
     beginSearch(PonderSearch, -1);
     ThinkRequest request = gameThinkRequest(1, pollDuringSearch, reportIteration, nullptr);
     request.useBook = optionSettings.ownBook;
+    request.inputWaiting = inputPending();
     request.stopWhenMated = 1;  // the engine's mate found: wait for the opponent's move
     ThinkResult result;
     chooseMove(request, result);
@@ -142,6 +144,7 @@ ThinkRequest openEndedRequest(StopPoll stopPoll) {
     request.stopPoll = stopPoll;
     request.stopWhenMated = 1;
     request.fullStrength = 1;
+    request.inputWaiting = inputPending();
     return request;
 }
 

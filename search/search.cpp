@@ -26,7 +26,6 @@ int limitsOrCallerSayStop(SearchState& s) {
     if (elapsed > s.hardLimitMs) return 1;
     if (elapsed > s.softLimitMs && !s.scoreDropped) return 1;
     if ((s.nodeCount & s.pollMask) != 0) return 0;
-    s.pollMask = s.laterPollMask;
     if (s.helperCount > 0 && s.nodeCount + s.quiescenceNodeCount + helperNodes() >= s.nodeLimit) return 1;
     return s.stopPoll != nullptr && s.stopPoll(s.stopContext) ? 1 : 0;
 }

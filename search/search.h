@@ -45,7 +45,6 @@ struct SearchState {
     std::uint64_t nodeLimit;    // search and capture-search nodes after which the search stops
     std::uint64_t pollMask;     // the poll (and the node budget of helpers) is asked when the node count's masked bits are 0
     std::uint64_t clockMask;    // the clock likewise; its bits are among pollMask's, so that it is read at every poll too
-    std::uint64_t laterPollMask;  // pollMask from the first poll on (its bits among pollMask's, clockMask's among its)
     int iterationDepth;
     int iterationScores[MaxSearchPly];
     StopPoll stopPoll;  // null: only the limits stop the search

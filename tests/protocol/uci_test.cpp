@@ -33,13 +33,14 @@
 namespace {
 
 // A line of a script, handed out during a search only after the search has asked that many more
-// times whether input waits (first at 65536 nodes, then every 4096: pollNode), so that a test
+// times whether input waits (once as it begins, then every 4096 nodes: pollNode), so that a test
 // knows how far the search has gone when the line arrives. Outside a search every line is read at once. The text EndOfInput
 // stands for the front end closing the pipe. After the last line the front end stays silent.
 const std::string EndOfInput = "\x04";
 
-// The node count at which a search asks for input the k-th time.
-constexpr std::uint64_t pollNode(int k) { return 65536 + static_cast<std::uint64_t>(k - 1) * 4096; }
+// The node count at which a search that began with no line waiting asks for input the k-th time
+// after the look as it begins.
+constexpr std::uint64_t pollNode(int k) { return static_cast<std::uint64_t>(k) * 4096; }
 
 struct ScriptLine {
     std::string text;
@@ -853,10 +854,10 @@ TEST_F(UciTest, PonderhitStartsTheClock) {
         int pollsBefore;  // the ponderhit comes after that many more polls
         int movesAtOnce;
     };
-    // Four polls take well over the 5 ms of "movetime 5", and far less than the minute of the
-    // clock's soft limit.
+    // Sixteen polls (65536 nodes) take well over the 5 ms of "movetime 5", and far less than the
+    // minute of the clock's soft limit.
     const Case cases[] = {
-        {"go ponder movetime 5", 4, 1},
+        {"go ponder movetime 5", 16, 1},
         {"go ponder wtime 1800000 btime 1800000", 4, 0},
     };
     for (const Case& c : cases) {

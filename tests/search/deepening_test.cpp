@@ -171,11 +171,11 @@ TEST_F(DeepeningTest, ACallerStopEndsTheHelpersToo) {
     EXPECT_LT(result.depth, DeepestIteration);
 }
 
-// With finePolls the clock is read every 1024 nodes, and the input is polled first at 65536 nodes,
-// as without, and then every 4096: an expired limit stops the search at the first look at the
-// clock, and input that waits from the start is seen at the same node either way.
-TEST_F(DeepeningTest, FinePollsEndTheSearchSoonerAndSeeWaitingInputAtTheSameNode) {
+// With fineClock the clock is read every 1024 nodes, with finePolls the input is polled every
+// 4096 instead of every 65536: an expired limit stops the search at the first look at the clock.
+TEST_F(DeepeningTest, FineClockAndPolls) {
     struct Case {
+        int fineClock;
         int finePolls;
         std::uint64_t hardMs;
         std::uint64_t stopsAtNode;  // 0: the caller's third poll stops it
@@ -183,13 +183,14 @@ TEST_F(DeepeningTest, FinePollsEndTheSearchSoonerAndSeeWaitingInputAtTheSameNode
     };
     const std::uint64_t never = ~std::uint64_t{0};
     const Case cases[] = {
-        {0, 0, 65536, {}},
-        {1, 0, 1024, {}},
-        {0, never, 0, {65536, 2 * 65536, 3 * 65536}},
-        {1, never, 0, {65536, 65536 + 4096, 65536 + 2 * 4096}},
+        {0, 0, 0, 65536, {}},
+        {1, 0, 0, 1024, {}},
+        {1, 1, 0, 1024, {}},
+        {1, 0, never, 0, {65536, 2 * 65536, 3 * 65536}},
+        {1, 1, never, 0, {4096, 2 * 4096, 3 * 4096}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.finePolls);
+        SCOPED_TRACE(std::to_string(c.fineClock) + " " + std::to_string(c.finePolls));
         searchtest::freshState();
         setFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
         struct Polls {
@@ -200,6 +201,7 @@ TEST_F(DeepeningTest, FinePollsEndTheSearchSoonerAndSeeWaitingInputAtTheSameNode
         limits.maxDepth = DeepestIteration;
         limits.softLimitMs = never;
         limits.hardLimitMs = c.hardMs;
+        limits.fineClock = c.fineClock;
         limits.finePolls = c.finePolls;
         limits.stopPoll = [](void* context) {
             Polls& p = *static_cast<Polls*>(context);

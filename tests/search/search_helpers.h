@@ -45,7 +45,6 @@ inline void freshState() {
     searchState.nodeLimit = ~std::uint64_t{0};
     searchState.pollMask = 0xFFFF;
     searchState.clockMask = 0xFFFF;
-    searchState.laterPollMask = 0xFFFF;
     searchState.stopPoll = nullptr;
 }
 
