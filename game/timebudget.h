@@ -10,10 +10,11 @@
 
 inline constexpr std::uint64_t NoTimeLimit = ~std::uint64_t{0};
 
-// A search notices its limit up to this much late: it reads a clock of whole milliseconds every
-// 1024 nodes. Where an overhead is taken off, this is taken off with it, so that the search ends
-// at least the overhead before its limit.
-inline constexpr std::uint64_t ClockLagMs = 2;
+// A search answers up to this much after its limit: it reads a clock of whole milliseconds every
+// 1024 nodes, and then has to leave the search and write its move (measured: up to 4 ms on a busy
+// machine). Where an overhead is taken off, this is taken off with it, so that the move comes at
+// least the overhead before the limit.
+inline constexpr std::uint64_t ClockLagMs = 5;
 // The least time a move is left once the overhead is taken off: enough for the search to find a
 // move at all. A budget that is smaller already stays as it is.
 inline constexpr std::uint64_t LeastMoveMs = 5;

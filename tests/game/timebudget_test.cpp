@@ -136,7 +136,7 @@ TEST(TimeBudgetTest, MoveOverhead) {
         {10, 30000, 0, 0, 9365 - Lag, 59990 - Lag, "the default"},
         {1000, 30000, 0, 0, 8375 - Lag, 59000 - Lag, "a second"},
         {5000, 2000, 1000, 0, LeastMoveMs, 6000 - 5000 - Lag, "more than the soft limit (1625 ms)"},
-        {100, 30, 100, 0, 109 - 100 - Lag, LeastMoveMs, "the hard limit (90 ms) held at the least"},
+        {100, 30, 300, 0, 309 - 100 - Lag, LeastMoveMs, "the hard limit (90 ms) held at the least"},
         {10, 1, 0, 0, 0, 2, "a budget below the least stays"},
         {100, 0, 0, 1000, 1900 - Lag, 900 - Lag, "movetime"},
         {1000, 0, 0, 500, LeastMoveMs, LeastMoveMs, "movetime shorter than the overhead"},

@@ -888,14 +888,14 @@ TEST_F(UciTest, ALevelTakesItsTime) {
         std::uint64_t holdMs;
         int waits;
     };
-    // 10 s + 0.1 s holds the move (10000 / 32 + 100 - 10 - 2) / 2 = 200 ms, 60 s + 1 s
-    // (60000 / 32 + 1000 - 10 - 2) / 2 = 1431 ms.
+    // 10 s + 0.1 s holds the move (10000 / 32 + 100 - 10 - 5) / 2 = 198 ms, 60 s + 1 s
+    // (60000 / 32 + 1000 - 10 - 5) / 2 = 1430 ms.
     const Case cases[] = {
-        {"go wtime 10000 btime 10000 winc 100 binc 100", "", 200, 1},
-        {"go ponder wtime 10000 btime 10000 winc 100 binc 100", "ponderhit", 200, 1},
-        {"go wtime 60000 btime 60000 winc 1000 binc 1000 depth 30", "", 1431, 0},
-        {"go wtime 60000 btime 60000 winc 1000 binc 1000 nodes 5000", "", 1431, 0},
-        {"go wtime 60000 btime 60000 winc 1000 binc 1000", "stop", 1431, 0},
+        {"go wtime 10000 btime 10000 winc 100 binc 100", "", 198, 1},
+        {"go ponder wtime 10000 btime 10000 winc 100 binc 100", "ponderhit", 198, 1},
+        {"go wtime 60000 btime 60000 winc 1000 binc 1000 depth 30", "", 1430, 0},
+        {"go wtime 60000 btime 60000 winc 1000 binc 1000 nodes 5000", "", 1430, 0},
+        {"go wtime 60000 btime 60000 winc 1000 binc 1000", "stop", 1430, 0},
     };
     support::SettingsGuard guard;
     for (const Case& c : cases) {
