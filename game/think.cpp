@@ -12,6 +12,7 @@
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 #include "platform/platform.h"
+#include "search/hashtable.h"
 #include "search/threads.h"
 
 namespace {
@@ -58,6 +59,8 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         return 1;
     }
 
+    // Before the clock starts: the first search sets up the tables at the size asked for.
+    prepareHashTables();
     SearchState& s = mainSearch();
     s.board = gameBoard;
     s.eval.evalCount = 0;

@@ -562,10 +562,18 @@ int execute(char* line, int cut) {
             identify();
             if (!gameStarted) newGame(0);
             return 0;
-        case CmdIsready: say("readyok\n"); return 0;
+        // The tables take their memory when the front end first waits for the engine or gives it
+        // a position, at the size its options asked for by then.
+        case CmdIsready:
+            prepareHashTables();
+            say("readyok\n");
+            return 0;
         case CmdSetoption: readSetoption(rest); return 0;
         case CmdUcinewgame: newGame(1); return 0;
-        case CmdPosition: setUpPosition(rest, cut); return 0;
+        case CmdPosition:
+            prepareHashTables();
+            setUpPosition(rest, cut);
+            return 0;
         case CmdGo: return goSearch(rest);
         case CmdQuit: return -2;
         default: return 0;  // debug, register, and stop or ponderhit with no search running
