@@ -207,7 +207,10 @@ int executeCommand(char* line) {
             return -1;
         case CmdQuit: return -2;
         case CmdForce: settings.engineSide = -1; return -1;
-        case CmdGo: settings.engineSide = gameBoard.sideToMove; return -1;
+        case CmdGo:
+            settings.engineSide = gameBoard.sideToMove;
+            if (!game.positionPlayable) printNoPosition("go");
+            return -1;
         case CmdNew: newGame(); return -1;
         case CmdSetboard: setUpPosition(argumentAt(line, 9)); return -1;
         case CmdSd: readDepth(argumentAt(line, 3)); return -1;

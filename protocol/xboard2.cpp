@@ -179,6 +179,7 @@ int onGo(const char*, const char*) {
     leaveAnalysis();
     settings.engineSide = gameBoard.sideToMove;
     xboard2.gameEnded = 0;
+    if (!game.positionPlayable) printNoPosition("go");
     return -1;
 }
 
@@ -376,6 +377,7 @@ int onNopost(const char*, const char*) {
 }
 
 int onAnalyze(const char*, const char*) {
+    if (!game.positionPlayable) printNoPosition("analyze");
     xboard2.analysing = 1;
     xboard2.analysisPending = 1;
     settings.engineSide = -1;

@@ -12,6 +12,8 @@ void printResult(int code) {
     if (text != nullptr) std::printf("%s\n", text);
 }
 
+void printNoPosition(const char* command) { std::printf("Error (illegal position): %s\n", command); }
+
 void printThinkingLine(const IterationReport& report, int score) {
     char line[MaxSearchPly * 6 + 1];
     std::printf("%2d %5d %6d %9llu  %s\n", report.depth, score, report.elapsedMs / 10,

@@ -409,6 +409,31 @@ TEST_F(UciTest, PositionLinesSetUpOrRefuse) {
     }
 }
 
+// A refused position leaves the last accepted one, also when it is the first line: "go" answers
+// with a move there, never with a silence that leaves the front end waiting.
+TEST_F(UciTest, GoAfterARefusedPositionAnswersInTheLastOne) {
+    struct Case {
+        const char* before;
+        const char* refused;
+        char rank;  // of the origin of every legal answer
+    };
+    const Case cases[] = {
+        {"", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", '2'},
+        {"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", '7'},
+        {"position startpos moves d2d4", "position startpos moves e2e4 e2e4", '7'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        searchtest::freshState();
+        const std::vector<std::string> lines = linesOf(session({{c.before}, {c.refused}, {"go depth 1"}}));
+        std::string move;
+        std::string ponder;
+        bestMove(lines, move, ponder);
+        ASSERT_EQ(move.size(), 4u);
+        EXPECT_TRUE(move[1] == c.rank || move[1] == (c.rank == '2' ? '1' : '8')) << move;
+    }
+}
+
 // A line that does not fit the reader's buffer is refused whole, not played in part.
 TEST_F(UciTest, LongLines) {
     // Knights out and back: four plies a round, a legal game of any length.

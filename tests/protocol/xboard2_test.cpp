@@ -608,7 +608,10 @@ TEST_F(Protocol2Test, SetboardRefusesWhatIsNoFenPosition) {
         EXPECT_EQ(game.positionPlayable, 0);
         EXPECT_EQ(run("Ke2"), "Illegal move: Ke2\n");
     }
-    EXPECT_EQ(session("go\nping 1\nquit\n"), "pong 1\n");  // nothing to think about
+    // Nothing to think about or analyse: the commands that would search say so.
+    EXPECT_EQ(session("go\nping 1\nquit\n"), "Error (illegal position): go\npong 1\n");
+    EXPECT_EQ(session("analyze\n.\nexit\nping 2\nquit\n"), "Error (illegal position): analyze\nstat01: 0 0 0 0 0\npong 2\n");
+    run("force");
     const char* const accepted[] = {
         "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
         "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
@@ -623,12 +626,16 @@ TEST_F(Protocol2Test, SetboardRefusesWhatIsNoFenPosition) {
 }
 
 // A set-up the engine cannot play is refused in a form front ends show or pass over (the text
-// holds the position); moves are then illegal and the engine does not think.
+// holds the position); moves are then illegal, and "go" is answered with an error, until the next
+// set-up or new game.
 TEST_F(Protocol2Test, UnplayableSetUp) {
     EXPECT_EQ(run("setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1"),
               "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K2r b - - 0 1\n");
     EXPECT_EQ(run("Kf7"), "Illegal move: Kf7\n");
-    EXPECT_EQ(session("go\nping 1\nquit\n"), "pong 1\n");
+    EXPECT_EQ(session("go\nping 1\nquit\n"), "Error (illegal position): go\npong 1\n");
+    EXPECT_EQ(run("setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1"), "");
+    const std::string out = session("sd 1\ngo\nquit\n");
+    EXPECT_TRUE(std::regex_search(out, std::regex("(^|\n)move e8[a-h][78]\n"))) << out;
 }
 
 // "option NAME=VALUE" sets the options of the feature lines, "memory" the tables' size (Hash) and

@@ -221,6 +221,9 @@ TEST_F(XboardTest, SetboardWithAnUnplayablePosition) {
             EXPECT_EQ(move.err, "Illegal move: Ke2\n\n");
             EXPECT_EQ(move.out, "UNKNOWN COMMAND: Ke2\n\n");
             EXPECT_EQ(searchKey(gameBoard), key);
+            // "go" has nothing to play from: an error, not a silence that leaves the front end
+            // waiting for a move.
+            EXPECT_EQ(run("go\n").out, "Error (illegal position): go\n");
 
             const Reply back = run(recovery);
             EXPECT_EQ(back.out, "");
