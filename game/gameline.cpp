@@ -222,7 +222,7 @@ int setUpGameLine(const char* fen, const char* moves, GameLineRefusal& refusal) 
     } else if (fromStart) {
         setUpGame(StartPositionFen);
         book = freshBook;
-    } else if (!setUpGame(newFen)) {
+    } else if (!setUpGameWithBook(newFen)) {
         putBack();
         return refuse(refusal, GameLineBadFen, 0, "");
     }

@@ -105,11 +105,11 @@ void takeBackMoves(int count) {
 // and would otherwise gather the next thinking lines into its book window.
 void printBookMoves() {
     const int plyClock = live.kind != NoSearch ? live.rootPlyClock : gameBoard.plyClock;
-    const int ply = plyIndexOf(plyClock);
+    const int ply = bookPlyOf(plyClock);
     Move moves[BookGames];
     int games[BookGames];
     int distinct = 0;
-    for (int g = 0; book.bookInUse && ply < BookPlies && g < BookGames; ++g) {
+    for (int g = 0; book.bookInUse && ply >= 0 && ply < BookPlies && g < BookGames; ++g) {
         if (book.bookGameSide[g] == NoEngineGame || book.bookMoves[g][ply] == 0) continue;
         int k = 0;
         while (k < distinct && moves[k] != book.bookMoves[g][ply]) ++k;
@@ -162,7 +162,7 @@ int onSetboard(const char* args, const char*) {
     int code = GameGoesOn;
     for (int i = 0; i < count; ++i) code = playGameMove(moves[i]);
     if (!fits) refuseSetUp(args);
-    if (!fits || (count < 0 && !setUpGame(args))) std::printf("tellusererror Illegal position: %s\n", args);
+    if (!fits || (count < 0 && !setUpGameWithBook(args))) std::printf("tellusererror Illegal position: %s\n", args);
     printResult(code);
     xboard2.ponderPending = 0;
     positionChanged();

@@ -204,8 +204,8 @@ int isLegalHere(Move move) {
 
 // The next move of a book game that the game still follows, whichever side the engine played in it.
 Move bookHint() {
-    const int ply = plyIndexOf(gameBoard.plyClock);
-    if (!book.bookInUse || ply >= BookPlies) return 0;
+    const int ply = bookPlyOf(gameBoard.plyClock);
+    if (!book.bookInUse || ply < 0 || ply >= BookPlies) return 0;
     for (int g = 0; g < BookGames; ++g) {
         if (book.bookGameSide[g] != NoEngineGame && book.bookMoves[g][ply] != 0) return book.bookMoves[g][ply];
     }

@@ -94,11 +94,11 @@ protected:
         fs::remove_all(dir, ignored);
     }
 
-    // The game a front end builds move by move: the start position (the book as read) or fen,
-    // then each move played as a game move.
+    // The game a front end builds move by move: the start position (the book as read) or fen
+    // (the book games that reach it), then each move played as a game move.
     GameView playedMoveByMove(const char* fen, const std::vector<std::string>& moves) {
         startGameLines((dir / "kesbook.pgn").string().c_str(), nullptr);
-        if (fen != nullptr) setUpGame(fen);
+        if (fen != nullptr) setUpGameWithBook(fen);
         fillSearchMemory();
         for (const std::string& text : moves) {
             const Move move = support::moveByText(text);

@@ -1122,6 +1122,47 @@ TEST_F(UciTest, AnalysisSearchesInsteadOfAskingTheBook) {
     }
 }
 
+// A position given as a FEN text without its moves, as Scid and ChessX send every position, asks
+// the book when a book game reaches it; moves after it are followed as the book follows any game.
+TEST_F(UciTest, TheBookAnswersAPositionGivenAsFen) {
+    {
+        std::ofstream book("kesbook.pgn", std::ios::binary);
+        book << "[Black \"Kestrove\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *\n";
+    }
+    struct Case {
+        const char* position;
+        const char* bookMove;  // null: searched
+    };
+    const char* const AfterE4 = "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const Case cases[] = {
+        {AfterE4, "e7e5"},
+        {"position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "e7e5"},
+        {"position fen r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", "a7a6"},
+        {"position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5 g1f3", "b8c6"},
+        {"position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5 b1c3", nullptr},
+        {"position fen rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        const std::vector<std::string> lines =
+            linesOf(session({{"ucinewgame"}, {c.position}, {"go wtime 10000 btime 10000"}}));
+        std::string move;
+        std::string ponder;
+        bestMove(lines, move, ponder);
+        if (c.bookMove != nullptr) {
+            EXPECT_GE(firstLine(lines, std::string("info string book move ") + c.bookMove), 0);
+            EXPECT_EQ(move, c.bookMove);
+        }
+        EXPECT_EQ(countLines(lines, "info depth ") > 0, c.bookMove == nullptr);
+    }
+    // The next position of the game, again as a FEN text, finds the book again.
+    const std::vector<std::string> lines = linesOf(session(
+        {{"ucinewgame"}, {AfterE4}, {"go wtime 10000 btime 10000"},
+         {"position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"}, {"go wtime 10000 btime 10000"}}));
+    EXPECT_GE(firstLine(lines, "info string book move e7e5"), 0);
+    EXPECT_GE(firstLine(lines, "info string book move b8c6"), 0);
+}
+
 // Clear Hash forgets what the tables and the ordering memory learnt, as a new game does: the same
 // search repeats node for node.
 TEST_F(UciTest, ClearHashRepeatsTheSearch) {

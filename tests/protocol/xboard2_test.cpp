@@ -842,6 +842,25 @@ TEST_F(Protocol2Test, GamesSearchOneLineOfEveryMove) {
     EXPECT_TRUE(std::regex_search(out, std::regex("\nmove [a-h][1-8][a-h][1-8]\n"))) << out;
 }
 
+// A position set up with setboard asks the book when a book game reaches it: the engine plays the
+// game's move without searching, "bk" lists it, and the book follows the game from there.
+TEST_F(Protocol2Test, TheBookAnswersAPositionSetUp) {
+    writeBook("[Black \"Kestrove\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *\n[White \"Kestrove\"]\n1.d4 d5 *\n");
+    run("new");
+    run("force");
+    EXPECT_EQ(run("setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"), "");
+    EXPECT_EQ(run("bk"), " b8c6 1 game\n\n");
+    const std::string out = session("post\nsd 3\ngo\nf1b5\nquit\n");
+    EXPECT_TRUE(linesByDepth(out).empty()) << out;
+    EXPECT_NE(out.find("move b8c6\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("move a7a6\n"), std::string::npos) << out;
+    // A position no book game reaches is searched.
+    run("force");
+    EXPECT_EQ(run("setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/2N5/PPPP1PPP/R1BQKBNR b KQkq - 1 2"), "");
+    EXPECT_EQ(run("bk"), " no book move\n\n");
+    EXPECT_EQ(linesByDepth(session("post\nsd 3\ngo\nquit\n")).size(), 3u);
+}
+
 // With OwnBook off the engine searches where its book has a move, and ponders there.
 TEST_F(Protocol2Test, OwnBookOffSearchesInTheBook) {
     writeBook("[White \"Kestrove\"]\n1.e4 e5 2.Nf3 Nc6 *\n");
