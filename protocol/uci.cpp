@@ -505,6 +505,8 @@ int goSearch(const char* text) {
     // A search whose answer waits for "stop" or "ponderhit" gains nothing from deepening a mate.
     request.stopWhenMated = plan.infinite || plan.ponder;
     request.lines = plan.playsGame ? 1 : optionSettings.multiPv;
+    // Front ends keep a row per rank: a set cut short keeps the rows it did not reach.
+    request.completeCutSets = 1;
     request.excluded = plan.excluded;
     request.excludedCount = plan.excludedCount;
     // An analysis is at full strength whatever level the games are played at.

@@ -920,17 +920,19 @@ TEST_F(UciTest, NewGameRepeatsTheSearch) {
     EXPECT_LT(nodes[2], nodes[1]);
 }
 
-// The info lines of iterations: depth, rank (0 when the line names none), score and first move.
+// The info lines of iterations: depth, rank (0 when the line names none), score, first move, and
+// the nodes and time the line shows.
 struct InfoLine {
     int depth;
     int rank;
     long long score;
     std::string first;
+    std::string nodesAndTime;
 };
 
 std::vector<InfoLine> infoLines(const std::vector<std::string>& lines) {
     std::vector<InfoLine> found;
-    const std::regex form(R"(info depth (\d+)( multipv (\d+))? score (cp|mate) (-?\d+) nodes \d+ nps \d+ time \d+ pv )"
+    const std::regex form(R"(info depth (\d+)( multipv (\d+))? score (cp|mate) (-?\d+) (nodes \d+ nps \d+ time \d+) pv )"
                           R"(([a-h][1-8][a-h][1-8][qrbn]?)( [a-h][1-8][a-h][1-8][qrbn]?)*)");
     for (const std::string& line : lines) {
         std::smatch m;
@@ -938,13 +940,31 @@ std::vector<InfoLine> infoLines(const std::vector<std::string>& lines) {
         EXPECT_TRUE(std::regex_match(line, m, form)) << line;
         if (m.empty()) continue;
         const long long score = m[4] == "mate" ? 100000 * (std::stoll(m[5]) > 0 ? 1 : -1) : std::stoll(m[5]);
-        found.push_back({std::stoi(m[1]), m[3].matched ? std::stoi(m[3]) : 0, score, m[6]});
+        found.push_back({std::stoi(m[1]), m[3].matched ? std::stoi(m[3]) : 0, score, m[7], m[6]});
     }
     return found;
 }
 
-// With MultiPV N each iteration reports N lines, ranked 1 to N, each with a first move of its own;
-// the answer is the first move of the best line.
+// The lines of a set as a front end keeps them, one per rank: a line of each rank from 1 to count,
+// best first, each with a first move of its own and the set's nodes and time.
+void expectWholeSet(const std::vector<InfoLine>& infos, std::size_t from, int count) {
+    ASSERT_LE(from + static_cast<std::size_t>(count), infos.size());
+    std::vector<std::string> firsts;
+    for (int k = 0; k < count; ++k) {
+        const InfoLine& info = infos[from + static_cast<std::size_t>(k)];
+        EXPECT_EQ(info.rank, k + 1);
+        EXPECT_EQ(std::count(firsts.begin(), firsts.end(), info.first), 0) << info.first;
+        firsts.push_back(info.first);
+        EXPECT_EQ(info.nodesAndTime, infos[from].nodesAndTime);
+        if (k > 0 && info.depth == infos[from].depth) {
+            EXPECT_LE(info.score, infos[from + static_cast<std::size_t>(k) - 1].score);
+        }
+    }
+}
+
+// With MultiPV N each iteration reports its N lines together, ranked 1 to N, best first, each with
+// a first move of its own and all with the same depth, nodes and time; the answer is the first move
+// of the best line.
 TEST_F(UciTest, SeveralLinesEachIteration) {
     struct Case {
         const char* name;
@@ -965,19 +985,41 @@ TEST_F(UciTest, SeveralLinesEachIteration) {
         const std::vector<InfoLine> infos = infoLines(lines);
         ASSERT_EQ(infos.size(), static_cast<std::size_t>(4 * c.lines));
         for (int depth = 1; depth <= 4; ++depth) {
-            std::vector<std::string> firsts;
-            for (int k = 0; k < c.lines; ++k) {
-                const InfoLine& info = infos[static_cast<std::size_t>((depth - 1) * c.lines + k)];
-                EXPECT_EQ(info.depth, depth);
-                EXPECT_EQ(info.rank, k + 1);
-                EXPECT_EQ(std::count(firsts.begin(), firsts.end(), info.first), 0) << info.first;
-                firsts.push_back(info.first);
-            }
+            const std::size_t from = static_cast<std::size_t>((depth - 1) * c.lines);
+            for (int k = 0; k < c.lines; ++k) EXPECT_EQ(infos[from + static_cast<std::size_t>(k)].depth, depth);
+            expectWholeSet(infos, from, c.lines);
         }
         std::string move;
         std::string ponder;
         bestMove(lines, move, ponder);
         EXPECT_EQ(move, infos[static_cast<std::size_t>(3 * c.lines)].first);
+    }
+}
+
+// A search that ends inside an iteration sends the lines it found there with the earlier lines it
+// did not reach, ranked after them, so that every rank stays filled and no move shows twice; the
+// answer is the first move of that last set.
+TEST_F(UciTest, ASetCutShortKeepsEveryRank) {
+    // Budgets that end the search at different points of an iteration (today after the first line
+    // of depth 5, after its second, and after the whole of depth 4).
+    for (const char* nodes : {"go nodes 30000", "go nodes 40000", "go nodes 20000"}) {
+        SCOPED_TRACE(nodes);
+        const std::vector<std::string> lines = linesOf(
+            session({{"setoption name MultiPV value 3"}, {"position startpos moves e2e4 e7e5"}, {nodes}}));
+        const std::vector<InfoLine> infos = infoLines(lines);
+        ASSERT_GE(infos.size(), 6u);
+        ASSERT_EQ(infos.size() % 3, 0u);
+        for (std::size_t from = 0; from < infos.size(); from += 3) expectWholeSet(infos, from, 3);
+        const std::size_t last = infos.size() - 3;
+        // The last set: the lines of its deepest iteration first, then those of the one before.
+        for (std::size_t k = last + 1; k < infos.size(); ++k) {
+            EXPECT_LE(infos[k].depth, infos[k - 1].depth);
+            EXPECT_GE(infos[k].depth, infos[last].depth - 1);
+        }
+        std::string move;
+        std::string ponder;
+        bestMove(lines, move, ponder);
+        EXPECT_EQ(move, infos[last].first);
     }
 }
 

@@ -753,10 +753,8 @@ std::vector<std::vector<Thinking>> linesByDepth(const std::string& out) {
     return depths;
 }
 
-// Analysis shows MultiPV lines at each depth, the best first, each with a first move of its own,
-// of the moves "exclude" leaves it; with none left it searches nothing. (Each line is the best of
-// a search of the moves the lines before it leave, so a later line may score more than an earlier
-// one when that search sees deeper into its move.)
+// Analysis shows MultiPV lines at each depth, together and the best first, each with a first move
+// of its own, of the moves "exclude" leaves it; with none left it searches nothing.
 TEST_F(Protocol2Test, AnalysisShowsSeveralLinesOfTheMovesLeft) {
     struct Case {
         const char* name;
@@ -780,6 +778,17 @@ TEST_F(Protocol2Test, AnalysisShowsSeveralLinesOfTheMovesLeft) {
         const std::string out = session(c.input);
         const std::vector<std::vector<Thinking>> depths = linesByDepth(out);
         ASSERT_GE(depths.size(), 3u) << out;
+        // A depth's lines come together, none of another depth between them, best first.
+        Thinking last{0, 0, ""};
+        for (const std::string& l : linesOf(out)) {
+            const Thinking t = thinkingOf(l);
+            if (t.depth < 1) continue;
+            EXPECT_GE(t.depth, last.depth) << out;
+            if (t.depth == last.depth) {
+                EXPECT_LE(t.score, last.score) << out;
+            }
+            last = t;
+        }
         for (std::size_t d = 0; d < depths.size(); ++d) {
             const std::vector<Thinking>& depth = depths[d];
             // The depth that "exit" interrupts may show only the lines it finished.
