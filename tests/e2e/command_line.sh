@@ -94,13 +94,13 @@ grep -Eq '^ 1  depth +[0-9]+  nodes +[0-9]+  score ' tool-bench.txt || fail "ben
 cmp -s engine-bench.txt tool-bench.txt || fail "$name bench: first line '$(cat engine-bench.txt)', not '$(cat tool-bench.txt)'"
 
 # --hash sizes the two tables together, in powers of two from 1 MiB: the memory the engine holds
-# once it answers follows the size (see also hash_memory.sh).
+# once it is ready follows the size (see also hash_memory.sh).
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$engine_pid/status"; }
 sizes=()
 for hash in 1 16 256; do
   start_engine --hash "$hash"
-  send "xboard\n"
-  wait_for '^feature ' 30 || fail "--hash $hash: no feature line"
+  send "uci\nisready\n"
+  wait_for '^readyok' 30 || fail "--hash $hash: no readyok"
   sizes+=("$(rss_kb)")
   send "quit\n"
   close_input

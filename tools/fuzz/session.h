@@ -345,6 +345,14 @@ inline void run(const std::uint8_t* data, std::size_t size, const char* prefix, 
     }
     require(counts[White] == book.bookGameCount[White] && counts[Black] == book.bookGameCount[Black],
             "the book's counts are its games'");
+    // While the book is in use, the game stands at a ply of its lines, and every live game has a
+    // move there (but at the start, where a first move the loader could not resolve is 0).
+    const int bookPly = bookPlyOf(gameBoard.plyClock);
+    for (int g = 0; book.bookInUse && g < BookGames; ++g) {
+        if (book.bookGameSide[g] != White && book.bookGameSide[g] != Black) continue;
+        require(bookPly >= 0 && bookPly < BookPlies, "a live book game stands at one of its plies");
+        require(bookPly == 0 || book.bookMoves[g][bookPly] != 0, "a live book game has its next move");
+    }
     require(game.length >= 0 && game.length <= GameRecordPlies, "the record holds what it can");
     fuzzcheck::boardConsistent();
     if (game.positionPlayable) fuzzcheck::movesSound();
