@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/linesets.h"
 
-namespace {
-
-void keepLine(ReportedLine& line, const IterationReport& report) {
+void keepReportedLine(ReportedLine& line, const IterationReport& report) {
     line.depth = report.depth;
     line.score = report.score;
     line.pvLength = report.pvLength < MaxSearchPly ? report.pvLength : MaxSearchPly;
     for (int i = 0; i < line.pvLength; ++i) line.pv[i] = report.pv[i];
 }
+
+namespace {
 
 // Best first: the higher score first, and lines of the same score in the order the search found
 // them (a later line may score more than an earlier one when its search sees deeper into its move).
@@ -67,7 +67,7 @@ void collectLineSet(const IterationReport& report, void* context) {
     }
     // Each iteration reports its lines in order, each once.
     if (report.line != sets.runningCount + 1 || sets.runningCount >= LineSetMax) return;
-    keepLine(sets.running[sets.runningCount++], report);
+    keepReportedLine(sets.running[sets.runningCount++], report);
     const int wanted = report.lines < LineSetMax ? report.lines : LineSetMax;
     if (sets.runningCount < wanted) return;
     sets.doneCount = sets.runningCount;

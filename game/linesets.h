@@ -39,6 +39,9 @@ struct LineSets {
     ReportedLine sent[LineSetMax];
 };
 
+// The line of a report, kept.
+void keepReportedLine(ReportedLine& line, const IterationReport& report);
+
 // Starts the sets of a new search.
 void startLineSets(LineSets& sets, IterationHook forward, void* forwardContext, int completeCutSets);
 

@@ -166,7 +166,8 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         for (int i = 0; i < lineCount; ++i) scores[i] = choice[i].score;
         const StrengthLine& line = choice[chooseStrengthLine(scores, lineCount, level.marginCp, strengthDraw)];
         takeLine(result, line);
-        // The line of the move is the one the front end shows last: its first line otherwise.
+        // The front end was shown last the first line of the last set, or with one line the
+        // latest best line; the line of the move follows when it is another.
         if (!inSets && lines.runningCount > 0) shown = &lines.running[0];
         if (request.report != nullptr && (shown == nullptr || !sameLine(*shown, line))) {
             const std::uint64_t nodes = s.nodeCount + s.quiescenceNodeCount;

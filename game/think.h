@@ -19,10 +19,10 @@ struct ThinkRequest {
     IterationHook report;  // told of every finished iteration; null: nobody
     void* reportContext;
     int stopWhenMated;     // also end once the side to move is proved mated (DeepeningLimits)
-    int lines;             // best lines each iteration finds; 0 or 1: one. Several are reported as
-                           // one set per iteration, best first (see linesets.h), and the move is
-                           // the first line's of the last set
-    int completeCutSets;   // with several lines: a set cut short is completed with earlier lines
+    // Best lines each iteration finds; 0 or 1: one. Several are reported as one set per
+    // iteration, best first (linesets.h), and the move is the first line's of the last set.
+    int lines;
+    int completeCutSets;  // with several lines: a set cut short is completed with earlier lines
     const Move* excluded;  // root moves not to search, excludedCount of them; with any, no book move
     int excludedCount;
     int pondering;     // a search on the opponent's time whose move is not played
@@ -47,10 +47,10 @@ struct ThinkResult {
 // side to move has no legal move, or none that the request leaves in (nothing is searched); else 1.
 // Below full strength (the settings' level, unless the request asks for full strength) the search
 // has the level's node budget and one thread, and the move is the level's choice among its best
-// lines, with the line, score and depth of that choice in the result, and reported last when it is
-// not the line reported last, so that a front end shows the line of the move; a pondering request then
-// searches nothing and returns the first legal move, since what it would leave in the tables would
-// make the next search stronger than the level.
+// lines, with the line, score and depth of that choice in the result; that line is reported once
+// more when it is not the one reported last, so that a front end shows the line of the move. A
+// pondering request then searches nothing and returns the first legal move, since what it would
+// leave in the tables would make the next search stronger than the level.
 int chooseMove(const ThinkRequest& request, ThinkResult& result);
 
 // The limits the game's clock settings give: the engine's clock or a fixed time per move, or when
