@@ -131,7 +131,8 @@ inline bool resultLine(const std::string& line) {
 // What the classic dialect prints.
 inline bool classicLine(const std::string& line) {
     if (startsWith(line, "feature ") || startsWith(line, "UNKNOWN COMMAND: ") ||
-        line == "tellusererror Illegal position" || line.empty() || startsWith(line, "kibitz W: ") ||
+        line == "tellusererror Illegal position" || line == "Error (illegal position): go" || line.empty() ||
+        startsWith(line, "kibitz W: ") ||
         resultLine(line)) {
         return true;
     }
