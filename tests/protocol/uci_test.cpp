@@ -1187,7 +1187,7 @@ TEST_F(UciTest, TheBookAnswersAPositionGivenAsFen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         const std::vector<std::string> lines =
-            linesOf(session({{"ucinewgame"}, {c.position}, {"go wtime 10000 btime 10000"}}));
+            linesOf(session({{"ucinewgame"}, {c.position}, {"go wtime 1000 btime 1000"}}));
         std::string move;
         std::string ponder;
         bestMove(lines, move, ponder);
@@ -1199,8 +1199,8 @@ TEST_F(UciTest, TheBookAnswersAPositionGivenAsFen) {
     }
     // The next position of the game, again as a FEN text, finds the book again.
     const std::vector<std::string> lines = linesOf(session(
-        {{"ucinewgame"}, {AfterE4}, {"go wtime 10000 btime 10000"},
-         {"position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"}, {"go wtime 10000 btime 10000"}}));
+        {{"ucinewgame"}, {AfterE4}, {"go wtime 1000 btime 1000"},
+         {"position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"}, {"go wtime 1000 btime 1000"}}));
     EXPECT_GE(firstLine(lines, "info string book move e7e5"), 0);
     EXPECT_GE(firstLine(lines, "info string book move b8c6"), 0);
 }
