@@ -92,8 +92,9 @@ version=$(dpkg-deb -f "$deb" Version)
 # The files the package holds, each with the owner and the mode Debian expects.
 files=("usr/games/$name" usr/libexec/kestrove/perft usr/libexec/kestrove/bench
   usr/share/kestrove/kesbook.pgn "usr/share/games/plugins/xboard/$name.eng"
-  "usr/share/man/man6/$name.6.gz" usr/share/doc/kestrove/README.md usr/share/doc/kestrove/doc/protocol.md
-  usr/share/doc/kestrove/copyright usr/share/doc/kestrove/changelog.gz)
+  "usr/share/man/man6/$name.6.gz" usr/share/doc/kestrove/README.md usr/share/doc/kestrove/front-ends.md
+  usr/share/doc/kestrove/protocol.md usr/share/doc/kestrove/building.md usr/share/doc/kestrove/copyright
+  usr/share/doc/kestrove/changelog.gz)
 dpkg-deb -c "$deb" >"$work/contents.txt"
 for file in "${files[@]}"; do
   line=$(grep -E " \./$file\$" "$work/contents.txt")
@@ -148,10 +149,14 @@ zcat "$doc/changelog.gz" >"$work/changelog"
 [ "$(head -1 "$work/changelog")" = "kestrove ($version) unstable; urgency=medium" ] ||
   fail "the changelog's newest entry is not $version: $(head -1 "$work/changelog")"
 
-# lintian: no error and no warning (its informational notes are allowed).
+# The installed documents' links lead to files installed beside them.
+python3 "$here/doc_links.py" "$doc"/*.md || fail "the installed documents link to what is not installed"
+
+# lintian: nothing at all, its informational and pedantic notes included.
 if [ -n "$(find_tool lintian)" ]; then
-  lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || { fail "lintian"; cat "$work/lintian.txt"; }
-  grep -E '^[EW]: ' "$work/lintian.txt" && fail "lintian has errors or warnings"
+  lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.txt" 2>&1 ||
+    { fail "lintian"; cat "$work/lintian.txt"; }
+  grep -E '^[EWIP]: ' "$work/lintian.txt" && fail "lintian has something to say"
 else
   skipped="lintian, which is not installed"
 fi
