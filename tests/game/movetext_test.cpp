@@ -241,7 +241,7 @@ TEST(MoveTextOutTest, LineTextEachMoveFollowedByABlank) {
     const Case cases[] = {{0, 64, ""}, {1, 64, "e2e4 "}, {3, 64, "e2e4 e7e5 g1f3 "}, {3, 11, "e2e4 "}};
     for (const Case& c : cases) {
         char out[64];
-        EXPECT_STREQ(lineText(line, c.length, out, c.size), c.text) << c.length << " " << c.size;
+        EXPECT_STREQ(lineText(line, c.length, CastleAsKingMove, out, c.size), c.text) << c.length << " " << c.size;
     }
 }
 
