@@ -93,7 +93,7 @@ inline void makeMove(BoardState& board, Move move, int side) {
             victim = (from & RankBits) | (to & FileBits);
             victimKind = Pawn;
         }
-        // Taking a rook on its corner removes its owner's right on that wing.
+        // Taking a rook on the square of a castling right removes that right.
         if (captured == Rook && (board.stateFlags & CastlingBits)) board.stateFlags &= board.castling.keepMask[to];
         togglePiece(board, side ^ 1, victimKind, victim);
         board.plyClock &= PlyIndexMask;
