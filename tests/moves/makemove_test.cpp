@@ -29,6 +29,16 @@ struct MakeCase {
     int materialBalance;
 };
 
+// The board holds expected's pieces, kings and placement key.
+void expectPlacement(const BoardState& expected, const char* move) {
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], expected.kindBoards[k]) << move << " kind " << k;
+    EXPECT_EQ(board.sideBoards[White], expected.sideBoards[White]) << move;
+    EXPECT_EQ(board.sideBoards[Black], expected.sideBoards[Black]) << move;
+    EXPECT_EQ(board.kingSquare[White], expected.kingSquare[White]) << move;
+    EXPECT_EQ(board.kingSquare[Black], expected.kingSquare[Black]) << move;
+    EXPECT_EQ(board.positionKey, expected.positionKey) << move;
+}
+
 TEST(MakeMove, UpdatesEveryFieldAndTakesBackByRepetition) {
     const std::vector<MakeCase> cases = {
         {StartPositionFen, "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR", 0x3C0 | 20, 1, 0},
@@ -67,12 +77,7 @@ TEST(MakeMove, UpdatesEveryFieldAndTakesBackByRepetition) {
         ASSERT_NE(m, 0) << c.fen << " " << c.move;
         const boardtest::SavedFields saved = boardtest::saveFields();
         makeMove(board, m, board.sideToMove);
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], expected.kindBoards[k]) << c.move << " kind " << k;
-        EXPECT_EQ(board.sideBoards[White], expected.sideBoards[White]) << c.move;
-        EXPECT_EQ(board.sideBoards[Black], expected.sideBoards[Black]) << c.move;
-        EXPECT_EQ(board.kingSquare[White], expected.kingSquare[White]) << c.move;
-        EXPECT_EQ(board.kingSquare[Black], expected.kingSquare[Black]) << c.move;
-        EXPECT_EQ(board.positionKey, expected.positionKey) << c.move;
+        expectPlacement(expected, c.move);
         EXPECT_EQ(board.stateFlags, c.stateFlags) << c.move;
         EXPECT_EQ(board.plyClock, c.plyClock) << c.move;
         EXPECT_EQ(board.materialBalance, c.materialBalance) << c.move;
@@ -118,11 +123,7 @@ TEST(MakeMove, Chess960CastlingAndRights) {
         const KeysAfterMove keys = keysAfterMove(board, m, board.sideToMove);
         const boardtest::SavedFields saved = boardtest::saveFields();
         makeMove(board, m, board.sideToMove);
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], expected.kindBoards[k]) << c.move << " kind " << k;
-        EXPECT_EQ(board.sideBoards[White], expected.sideBoards[White]) << c.move;
-        EXPECT_EQ(board.kingSquare[White], expected.kingSquare[White]) << c.move;
-        EXPECT_EQ(board.kingSquare[Black], expected.kingSquare[Black]) << c.move;
-        EXPECT_EQ(board.positionKey, expected.positionKey) << c.move;
+        expectPlacement(expected, c.move);
         EXPECT_EQ(keys.positionKey, board.positionKey) << c.move;
         EXPECT_EQ(keys.stateFlags, board.stateFlags) << c.move;
         EXPECT_EQ(board.stateFlags, c.stateFlags) << c.move;
