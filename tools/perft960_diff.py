@@ -138,13 +138,15 @@ def midgame_positions(sf, count, rng, nodes):
     return positions
 
 
-def compare(sf, perft, positions, depth):
+def compare(sf, perft, positions, depth, listing=False):
     mismatches = 0
     nodes = 0
     for fen in positions:
         ours, our_total, written = our_divide(perft, fen, depth)
         theirs, their_total = sf.divide(fen, depth)
         nodes += their_total
+        if listing:
+            print("%12d %s" % (their_total, fen))
         if written is None or sf.fen(written) != sf.fen(fen):
             mismatches += 1
             print("X-FEN MISMATCH: %s written as %s" % (fen, written))
@@ -172,6 +174,7 @@ def main():
     parser.add_argument("--nodes", type=int, default=2000, help="stockfish's nodes per move in the games")
     parser.add_argument("--perft", default="build/release/perft", help="path of our perft tool")
     parser.add_argument("--stockfish", default=None, help="path of stockfish")
+    parser.add_argument("--list", action="store_true", help="print every position with its count")
     args = parser.parse_args()
     if args.depth < 1:
         parser.error("--depth must be positive")
@@ -198,7 +201,7 @@ def main():
             positions += SPECIAL_POSITIONS
         if args.midgame:
             positions += midgame_positions(sf, args.midgame, rng, args.nodes)
-        mismatches, nodes = compare(sf, args.perft, positions, args.depth)
+        mismatches, nodes = compare(sf, args.perft, positions, args.depth, args.list)
     except perft_diff.ToolError as err:
         print("perft960_diff: %s" % err, file=sys.stderr)
         return 2
