@@ -481,7 +481,9 @@ void restrictTo(const GoRequest& go, UciGoPlan& plan) {
         int found = 0;
         for (int i = 0; i < count; ++i) {
             char text[6];
-            if (std::strcmp(gameMoveText(legal[i], castlingForm(), text), go.searchmovesWords[w]) == 0) listed[i] = found = 1;
+            if (std::strcmp(gameMoveText(legal[i], castlingForm(), text), go.searchmovesWords[w]) == 0) {
+                listed[i] = found = 1;
+            }
         }
         if (found) continue;
         const std::size_t used = std::strlen(plan.unknown);

@@ -122,7 +122,8 @@ void printBookMoves() {
     if (distinct == 0) std::printf(" no book move\n");
     for (int k = 0; k < distinct; ++k) {
         char text[6];
-        std::printf(" %s %d %s\n", gameMoveText(moves[k], protocol2CastlingForm(), text), games[k], games[k] == 1 ? "game" : "games");
+        std::printf(" %s %d %s\n", gameMoveText(moves[k], protocol2CastlingForm(), text), games[k],
+                    games[k] == 1 ? "game" : "games");
     }
     std::printf("\n");
 }

@@ -63,7 +63,9 @@ void reportIteration(const IterationReport& report, void*) {
     if (report.line <= 1 && report.pvLength > 0) live.best = report.pv[0];
     const int movesNow = live.kind == OwnMoveSearch && live.stop == MoveNow;
     if (live.stop != KeepSearching && !movesNow) return;
-    if (live.kind == AnalysisSearch || settings.postEnabled) printThinkingLine(report, protocol2Score(live.scoreSign * report.score), protocol2CastlingForm());
+    if (live.kind == AnalysisSearch || settings.postEnabled) {
+        printThinkingLine(report, protocol2Score(live.scoreSign * report.score), protocol2CastlingForm());
+    }
 }
 
 void beginSearch(SearchKind kind, int scoreSign) {

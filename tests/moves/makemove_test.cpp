@@ -117,7 +117,9 @@ TEST(MakeMove, Chess960CastlingAndRights) {
         Move m = 0;
         for (int i = 0; i < moveCount[0]; ++i) {
             char text[6];
-            if (std::string(moveTextOn(board, moveStack[0][i], CastleAsKingTakesRook, text)) == c.move) m = moveStack[0][i];
+            if (std::string(moveTextOn(board, moveStack[0][i], CastleAsKingTakesRook, text)) == c.move) {
+                m = moveStack[0][i];
+            }
         }
         ASSERT_NE(m, 0) << c.fen << " " << c.move;
         const KeysAfterMove keys = keysAfterMove(board, m, board.sideToMove);

@@ -212,9 +212,11 @@ TEST(SetPosition, Chess960RightsNameTheirRooks) {
         const char* written;  // the castling field writeFen gives
     };
     const std::vector<Case> cases = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", Chess960Castling, 0x3C0, "h1 h8 a1 a8", 0, 0, "KQkq"},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", Chess960Castling, 0x3C0, "h1 h8 a1 a8", 0, 0, "KQkq"},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", StandardCastling, 0x3C0, "h1 h8 a1 a8", 0, 0, "KQkq"},
+        {StartPositionFen, Chess960Castling, 0x3C0, "h1 h8 a1 a8", 0, 0, "KQkq"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", Chess960Castling, 0x3C0, "h1 h8 a1 a8", 0, 0,
+         "KQkq"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", StandardCastling, 0x3C0, "h1 h8 a1 a8", 0, 0,
+         "KQkq"},
         {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", Chess960Castling, 0x3C0,
          "h1 h8 f1 f8", 1, 0, "KQkq"},
         {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", Chess960Castling, 0x3C0,
@@ -239,7 +241,9 @@ TEST(SetPosition, Chess960RightsNameTheirRooks) {
     for (const Case& c : cases) {
         setPosition(board, c.fen, c.rules);
         EXPECT_EQ(board.stateFlags & CastlingBits, c.rights) << c.fen;
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(board.castling.rookSquare[i], squareAt(c.rooks + 3 * i)) << c.fen << " " << i;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(board.castling.rookSquare[i], squareAt(c.rooks + 3 * i)) << c.fen << " " << i;
+        }
         EXPECT_EQ(board.castling.anyStart, c.anyStart) << c.fen;
         EXPECT_EQ(board.castling.needsChess960, c.needsChess960) << c.fen;
         // The rights kept: a piece leaving or landing on a right's rook square clears that right alone.

@@ -665,7 +665,8 @@ TEST_F(UciTest, Chess960CastlingIsTheKingTakingItsRook) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "bestmove b1a1");
         EXPECT_GE(firstLine(lines, "info depth 1 score mate 1 "), 0);
-        EXPECT_NE(lines[static_cast<std::size_t>(firstLine(lines, "info depth 1"))].find(" pv b1a1"), std::string::npos);
+        const std::string& first = lines[static_cast<std::size_t>(firstLine(lines, "info depth 1"))];
+        EXPECT_NE(first.find(" pv b1a1"), std::string::npos) << first;
         EXPECT_EQ(firstLine(lines, "info string"), -1);
     }
 }

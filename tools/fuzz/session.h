@@ -77,7 +77,8 @@ inline Move legalMove(const std::string& word) {
     generateMoves(gameBoard, checkersOf(gameBoard, side), side, moveStack[MaxPly - 1], moveCount[MaxPly - 1]);
     for (int i = 0; i < moveCount[MaxPly - 1]; ++i) {
         char text[6];
-        if (word == gameMoveText(moveStack[MaxPly - 1][i], dialectCastlingForm(), text)) return moveStack[MaxPly - 1][i];
+        const Move move = moveStack[MaxPly - 1][i];
+        if (word == gameMoveText(move, dialectCastlingForm(), text)) return move;
     }
     return 0;
 }
@@ -210,7 +211,7 @@ inline bool protocol2Line(const std::string& line) {
 // the table that UCI lists.
 inline bool uciOptionLine(const std::string& line) {
     static const std::regex form(
-        R"(option name ([A-Za-z_][A-Za-z_ ]*) type (spin default (-?\d+) min (-?\d+) max (-?\d+)|check default (true|false)|button))");
+        R"(option name ([A-Za-z_][A-Za-z0-9_ ]*) type (spin default (-?\d+) min (-?\d+) max (-?\d+)|check default (true|false)|button))");
     std::smatch m;
     if (!std::regex_match(line, m, form)) return false;
     const EngineOption* known = findOption(m[1].str().c_str(), InUci);
