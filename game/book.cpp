@@ -12,6 +12,7 @@
 #include "game/bookdraw.h"
 #include "game/gameboard.h"
 #include "game/movetext.h"
+#include "game/settings.h"
 #include "moves/makemove.h"
 #include "moves/setup.h"
 #include "search/search.h"
@@ -29,6 +30,8 @@ constexpr OpeningBook emptyBook() {
 }  // namespace
 
 OpeningBook book = emptyBook();
+
+int bookAnswers() { return book.bookInUse && !settings.chess960; }
 
 namespace {
 

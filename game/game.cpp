@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "game/book.h"
 #include "game/gameboard.h"
+#include "game/settings.h"
 #include "game/strength.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
@@ -62,6 +63,13 @@ bool sameFacts(const PositionFacts& a, const PositionFacts& b) {
     return a.placement == b.placement && a.side == b.side && a.castling == b.castling && a.enPassant == b.enPassant;
 }
 
+// Reads a set-up as the game's rules read it: a text whose castling only Chess960 has is no
+// standard chess position.
+int setUpByGameRules(BoardState& board, const char* fen) {
+    setPosition(board, fen, settings.chess960 ? Chess960Castling : StandardCastling);
+    return positionIsPlayable(board) && !board.castling.needsChess960;
+}
+
 // The position read only to be compared, and the game's position with moves tried on it; static
 // for their size.
 BoardState positionRead;
@@ -71,8 +79,7 @@ BoardState positionTried;
 
 int movesToPosition(const char* fen, Move (&moves)[2]) {
     if (!game.positionPlayable) return -1;
-    setPosition(positionRead, fen);
-    if (!positionIsPlayable(positionRead)) return -1;
+    if (!setUpByGameRules(positionRead, fen)) return -1;
     const PositionFacts target = factsOf(positionRead, positionRead.sideToMove);
 
     BoardState& board = positionTried;
@@ -111,12 +118,12 @@ int movesToPosition(const char* fen, Move (&moves)[2]) {
 }
 
 int setUpGame(const char* fen) {
-    setPosition(gameBoard, fen);
+    const int playable = setUpByGameRules(gameBoard, fen);
     book.bookInUse = 0;  // a set-up position never uses the book
     game.length = 0;
     game.next = 0;
     game.fromStart = 0;
-    game.positionPlayable = positionIsPlayable(gameBoard);
+    game.positionPlayable = playable;
     return game.positionPlayable;
 }
 
