@@ -13,6 +13,7 @@
 #include "game/gameboard.h"
 #include "game/movetext.h"
 #include "game/sameposition.h"
+#include "game/settings.h"
 #include "moves/makemove.h"
 #include "moves/setup.h"
 #include "search/search.h"
@@ -30,6 +31,8 @@ constexpr OpeningBook emptyBook() {
 }  // namespace
 
 OpeningBook book = emptyBook();
+
+int bookAnswers() { return book.bookInUse && !settings.chess960; }
 
 namespace {
 

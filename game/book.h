@@ -24,6 +24,10 @@ struct OpeningBook {
 
 extern OpeningBook book;
 
+// Whether the book has moves for the game: it is in use, and the game is standard chess (its games
+// are).
+int bookAnswers();
+
 // Told of a move text in the book that resolves to no legal move; wellFormed is 1 when the text
 // fits the move grammar (it then names an illegal move), 0 when it is no move at all.
 using BookTextHook = void (*)(const char* text, int wellFormed);

@@ -6,6 +6,7 @@
 #include "game/book.h"
 #include "game/gameboard.h"
 #include "game/sameposition.h"
+#include "game/settings.h"
 #include "game/strength.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
@@ -38,6 +39,13 @@ void followBookAfterTakeBack() {
     matchBookToLine(line, plies);
 }
 
+// Reads a set-up as the game's rules read it: a text whose castling only Chess960 has is no
+// standard chess position.
+int setUpByGameRules(BoardState& board, const char* fen) {
+    setPosition(board, fen, settings.chess960 ? Chess960Castling : StandardCastling);
+    return positionIsPlayable(board) && !board.castling.needsChess960;
+}
+
 // The position read only to be compared, and the game's position with moves tried on it; static
 // for their size.
 BoardState positionRead;
@@ -47,8 +55,7 @@ BoardState positionTried;
 
 int movesToPosition(const char* fen, Move (&moves)[2]) {
     if (!game.positionPlayable) return -1;
-    setPosition(positionRead, fen);
-    if (!positionIsPlayable(positionRead)) return -1;
+    if (!setUpByGameRules(positionRead, fen)) return -1;
     const std::uint64_t target = samePositionKey(positionRead, positionRead.sideToMove);
 
     BoardState& board = positionTried;
@@ -87,14 +94,14 @@ int movesToPosition(const char* fen, Move (&moves)[2]) {
 }
 
 int setUpGame(const char* fen) {
-    setPosition(gameBoard, fen);
+    const int playable = setUpByGameRules(gameBoard, fen);
     book.bookInUse = 0;
     book.plyShift = 0;
     game.length = 0;
     game.next = 0;
     game.fromStart = 0;
     game.bookByPosition = 0;
-    game.positionPlayable = positionIsPlayable(gameBoard);
+    game.positionPlayable = playable;
     return game.positionPlayable;
 }
 

@@ -37,7 +37,9 @@ struct GameRecord {
 extern GameRecord game;
 
 // Sets up the position of a FEN text as a new game with nothing to take back; the book is off.
-// Returns whether the engine can play from it (game.positionPlayable).
+// Castling rights are read by the rules of the settings' game (standard chess or Chess960); in
+// standard chess a text whose rights only Chess960 has is refused. Returns whether the engine can
+// play from it (game.positionPlayable).
 int setUpGame(const char* fen);
 
 // The same for a position a front end sends without the moves that led to it: when a book game

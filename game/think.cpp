@@ -94,7 +94,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     // run; the search's steady clock may start near zero at every boot.
     seedBookDraw(bookDraw, static_cast<std::uint32_t>(wallClockMs()));
 
-    if (request.useBook && request.excludedCount == 0 && book.bookInUse) {
+    if (request.useBook && request.excludedCount == 0 && bookAnswers()) {
         if (book.bookGameCount[side] == 0) {
             book.bookInUse = 0;
         } else {

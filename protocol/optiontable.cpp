@@ -69,6 +69,8 @@ const EngineOption optionTable[] = {
      &settings.elo, nullptr, 1},
     {"Skill Level", SpinOption, InAnyDialect, StrengthSkillMax, 0, StrengthSkillMax, "a number",
      &settings.skillLevel, nullptr, 0},
+    // Chess960: set-ups with its castling rights, castling written as the king taking its rook.
+    {"UCI_Chess960", CheckOption, InUci, 0, 0, 1, nullptr, &settings.chess960, nullptr, 0},
 };
 
 int isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }

@@ -111,6 +111,9 @@ void refuseSetoption(const char* text) { say("info string setoption refused: %s\
 
 const OptionVoice uciVoice{noteInfo, refuseSetoption, 1};
 
+// Castling as the king taking its own rook (e1h1) in Chess960, as the king's move otherwise.
+int castlingForm() { return settings.chess960 ? CastleAsKingTakesRook : CastleAsKingMove; }
+
 int isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 struct Word {
@@ -193,7 +196,7 @@ void reportIteration(const IterationReport& report, void*) {
     char score[24];
     scoreText(report.score, score, sizeof score);
     char pv[MaxSearchPly * 6 + 1];
-    lineText(report.pv, report.pvLength, pv, sizeof pv);
+    lineText(report.pv, report.pvLength, castlingForm(), pv, sizeof pv);
     const std::size_t pvLength = std::strlen(pv);
     if (pvLength > 0) pv[pvLength - 1] = '\0';  // the blank after the last move
     const int ms = elapsedSinceGo();
@@ -478,7 +481,9 @@ void restrictTo(const GoRequest& go, UciGoPlan& plan) {
         int found = 0;
         for (int i = 0; i < count; ++i) {
             char text[6];
-            if (std::strcmp(moveText(legal[i], text), go.searchmovesWords[w]) == 0) listed[i] = found = 1;
+            if (std::strcmp(gameMoveText(legal[i], castlingForm(), text), go.searchmovesWords[w]) == 0) {
+                listed[i] = found = 1;
+            }
         }
         if (found) continue;
         const std::size_t used = std::strlen(plan.unknown);
@@ -535,7 +540,7 @@ int goSearch(const char* text) {
         say(checkersOf(gameBoard, gameBoard.sideToMove) != 0 ? "info depth 0 score mate 0\n"
                                                              : "info depth 0 score cp 0\n");
     } else if (result.fromBook) {
-        say("info string book move %s\n", moveText(result.move, move));
+        say("info string book move %s\n", gameMoveText(result.move, castlingForm(), move));
     }
     waitUntilAnswerIsAsked();
     if (nodes > current.reportedNodes) {
@@ -547,9 +552,10 @@ int goSearch(const char* text) {
         say("bestmove 0000\n");
     } else if (!result.fromBook && result.pvLength >= 2 && result.pv[0] == result.move) {
         char reply[6];
-        say("bestmove %s ponder %s\n", moveText(result.move, move), moveText(result.pv[1], reply));
+        say("bestmove %s ponder %s\n", gameMoveText(result.move, castlingForm(), move),
+            gameMoveText(result.pv[1], castlingForm(), reply));
     } else {
-        say("bestmove %s\n", moveText(result.move, move));
+        say("bestmove %s\n", gameMoveText(result.move, castlingForm(), move));
     }
     return current.quitAsked ? -2 : 0;
 }

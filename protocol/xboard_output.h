@@ -16,7 +16,7 @@ void printNoPosition(const char* command);
 
 // One thinking line: depth, the score as given, centiseconds, nodes and the line of moves, each
 // move followed by a blank.
-void printThinkingLine(const IterationReport& report, int score);
+void printThinkingLine(const IterationReport& report, int score, int castlingForm);
 
 // The statistics of the search that chose the move, with the score as given (the classic dialect
 // prints the search's own score after an empty line; the second one the score in the form of its

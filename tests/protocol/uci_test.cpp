@@ -347,6 +347,7 @@ const std::string BadFen(const char* fen) {
 
 const char* const Promotion = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
 const char* const Castling = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+const char* const Chess960Cramped = "1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1";
 const char* const EnPassant = "4k3/8/8/8/4p3/8/3P4/4K3 w - - 0 1";
 
 TEST_F(UciTest, PositionLinesSetUpOrRefuse) {
@@ -392,6 +393,22 @@ TEST_F(UciTest, PositionLinesSetUpOrRefuse) {
         {"position startpos moves d2d4", "position fen", "", {"d2d4"}, BadFen("")},
         {"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e3", "", {"d2d4"},
          "info string position refused: move 1 \"e1e3\" is no legal move there; the position stays as it "
+         "was\n"},
+        // Chess960: its set-ups, and castling as the king taking its own rook, only with UCI_Chess960.
+        {"setoption name UCI_Chess960 value true", "position fen 1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1 moves c1b1 c8b8",
+         Chess960Cramped, {"c1b1", "c8b8"}, ""},
+        {"setoption name UCI_Chess960 value true", "position fen 1rk5/8/8/8/8/8/8/1RK5 w Bb - 0 1 moves c1b1",
+         Chess960Cramped, {"c1b1"}, ""},
+        {"setoption name UCI_Chess960 value true", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1 e8a8",
+         Castling, {"e1h1", "e8a8"}, ""},
+        // The king's own move to its castling square names no castling there.
+        {"setoption name UCI_Chess960 value true", "position fen 1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1 moves c1b1 c8c8",
+         "", {},
+         "info string position refused: move 2 \"c8c8\" is no legal move there; the position stays as it was\n"},
+        {"position startpos moves d2d4", "position fen 1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1", "", {"d2d4"},
+         BadFen("1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1")},
+        {"position startpos moves d2d4", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1", "", {"d2d4"},
+         "info string position refused: move 1 \"e1h1\" is no legal move there; the position stays as it "
          "was\n"},
     };
     for (const PositionCase& c : cases) {
@@ -654,6 +671,27 @@ TEST_F(UciTest, SearchesAndAnswers) {
         if (c.bestmove != nullptr) {
             EXPECT_EQ(lines.back(), c.bestmove);
         }
+        EXPECT_EQ(firstLine(lines, "info string"), -1);
+    }
+}
+
+// With UCI_Chess960 castling is written as the king taking its own rook, in the line, the answer
+// and the moves searchmoves names: here castling mates (the king stays on c1, the rook goes to d1).
+TEST_F(UciTest, Chess960CastlingIsTheKingTakingItsRook) {
+    const char* const Mate = "position fen 2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1";
+    const std::vector<std::vector<ScriptLine>> cases = {
+        {{"setoption name UCI_Chess960 value true"}, {Mate}, {"go depth 2"}},
+        {{"setoption name UCI_Chess960 value true"}, {Mate}, {"go depth 2 searchmoves a1a2 b1a1"}},
+    };
+    for (const std::vector<ScriptLine>& c : cases) {
+        SCOPED_TRACE(c.back().text);
+        searchtest::freshState();
+        const std::vector<std::string> lines = linesOf(session(c));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "bestmove b1a1");
+        EXPECT_GE(firstLine(lines, "info depth 1 score mate 1 "), 0);
+        const std::string& first = lines[static_cast<std::size_t>(firstLine(lines, "info depth 1"))];
+        EXPECT_NE(first.find(" pv b1a1"), std::string::npos) << first;
         EXPECT_EQ(firstLine(lines, "info string"), -1);
     }
 }
@@ -1153,6 +1191,8 @@ TEST_F(UciTest, AnalysisSearchesInsteadOfAskingTheBook) {
         {"setoption name UCI_AnalyseMode value false", {{"go depth 2"}}, 1},
         {"", {{"go infinite depth 2"}, {"stop"}}, 0},
         {"setoption name OwnBook value false", {{"go depth 2"}}, 0},
+        // The book's games are standard chess: a Chess960 game from the same start does not ask it.
+        {"setoption name UCI_Chess960 value true", {{"go depth 2"}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " / " + c.go[0].text);

@@ -24,6 +24,7 @@
 #include "protocol/xboard2_session.h"
 #include "search/hashtable.h"
 #include "search/score.h"
+#include "tests/board/board_helpers.h"
 #include "tests/protocol/protocol_helpers.h"
 #include "tests/support.h"
 
@@ -558,6 +559,49 @@ TEST_F(Protocol2Test, MovesAreReadExactly) {
         EXPECT_EQ(run(c.line), c.out);
         EXPECT_EQ(searchKey(gameBoard) == key, c.out[0] != '\0');
     }
+}
+
+// "variant fischerandom" plays Chess960 until the next "new": its set-ups, castling read as O-O,
+// O-O-O or the king taking its own rook, and written as O-O or O-O-O.
+TEST_F(Protocol2Test, FischerandomUntilTheNextNew) {
+    const char* const Cramped = "1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1";
+    const std::string refused = std::string("tellusererror Illegal position: ") + Cramped + "\n";
+    EXPECT_EQ(run(std::string("setboard ") + Cramped), refused);
+    EXPECT_EQ(run("variant crazyhouse"), "Error (variant not supported): variant crazyhouse\n");
+    EXPECT_EQ(run("variant fischerandom"), "");
+    run("force");
+    EXPECT_EQ(run(std::string("setboard ") + Cramped), "");
+    struct Case {
+        const char* line;
+        const char* out;
+        const char* kings;  // the kings' squares afterwards
+        const char* rooks;
+    };
+    const Case cases[] = {
+        {"O-O", "Illegal move: O-O\n", "c1 c8", "b1 b8"},
+        {"c1c1", "Illegal move: c1c1\n", "c1 c8", "b1 b8"},
+        {"O-O-O", "", "c1 c8", "d1 b8"},
+        {"c8b8", "", "c1 c8", "d1 d8"},
+        {"undo", "", "c1 c8", "d1 b8"},
+        {"O-O-O+", "", "c1 c8", "d1 d8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), c.out);
+        EXPECT_EQ(squareBit[gameBoard.kingSquare[White]] | squareBit[gameBoard.kingSquare[Black]],
+                  boardtest::squaresOf(c.kings));
+        EXPECT_EQ(gameBoard.kindBoards[Rook], boardtest::squaresOf(c.rooks));
+    }
+    // The engine's castling, here a mate, in its line and as its move.
+    const std::string out = session("setboard 2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1\nsd 2\ngo\n");
+    EXPECT_NE(out.find(" O-O-O \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("move O-O-O\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("1-0 {White mates}"), std::string::npos) << out;
+    run("new");
+    EXPECT_EQ(run(std::string("setboard ") + Cramped), refused);
+    run("variant fischerandom");
+    run("variant normal");
+    EXPECT_EQ(run(std::string("setboard ") + Cramped), refused);
 }
 
 // A set-up that follows from the game by a move or two continues the game, and a take-back goes

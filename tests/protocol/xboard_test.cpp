@@ -204,6 +204,9 @@ TEST_F(XboardTest, SetboardWithAnUnplayablePosition) {
         "setboard 3Pk3/8/8/8/8/8/8/4K3 w - - 0 1\n",
         "setboard 4k3/8/8/8/8/8/8/p3K3 w - - 0 1\n",
         "setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1\n",  // White, not to move, in check
+        // Chess960's castling rights: this dialect plays standard chess only.
+        "setboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1\n",
+        "setboard r3k1r1/8/8/8/8/8/8/R3K1R1 w GAga - 0 1\n",
         "setboard\n",
     };
     const char* recoveries[] = {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n", "new\n"};
