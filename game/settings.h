@@ -31,6 +31,9 @@ struct GameSettings {
     int limitStrength = 0;
     int elo = StrengthEloMax;
     int skillLevel = StrengthSkillMax;
+    // The game is Chess960 (Fischer random chess): a set-up position may start king and rooks
+    // anywhere on the first rank, and castling follows its rules. Off, set-ups are standard chess.
+    int chess960 = 0;
 };
 
 extern GameSettings settings;

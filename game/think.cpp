@@ -10,11 +10,13 @@
 #include "game/bookdraw.h"
 #include "game/game.h"
 #include "game/gameboard.h"
+#include "game/linesets.h"
 #include "game/settings.h"
 #include "game/strength.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 #include "platform/platform.h"
+#include "search/hashtable.h"
 #include "search/threads.h"
 
 namespace {
@@ -38,6 +40,25 @@ int isListed(Move move, const Move* list, int count) {
         if (list[i] == move) return 1;
     }
     return 0;
+}
+
+// The lines of a search that reports several, as the front end is shown them.
+LineSets lineSets;
+
+void takeLine(ThinkResult& result, const ReportedLine& line) {
+    result.move = line.pv[0];
+    result.score = line.score;
+    result.depth = line.depth;
+    result.pvLength = line.pvLength;
+    for (int i = 0; i < line.pvLength; ++i) result.pv[i] = line.pv[i];
+}
+
+int sameLine(const ReportedLine& a, const ReportedLine& b) {
+    if (a.depth != b.depth || a.score != b.score || a.pvLength != b.pvLength) return 0;
+    for (int i = 0; i < a.pvLength; ++i) {
+        if (a.pv[i] != b.pv[i]) return 0;
+    }
+    return 1;
 }
 
 // The first legal move the request leaves in; 0 when it leaves none.
@@ -81,6 +102,8 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     }
 
     const SearchLimits budget = searchLimits(request.clock, level);
+    // Before the clock starts: the first search sets up the tables at the size asked for.
+    prepareHashTables();
     SearchState& s = mainSearch();
     s.board = gameBoard;
     s.eval.evalCount = 0;
@@ -94,7 +117,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     // run; the search's steady clock may start near zero at every boot.
     seedBookDraw(bookDraw, static_cast<std::uint32_t>(wallClockMs()));
 
-    if (request.useBook && request.excludedCount == 0 && book.bookInUse) {
+    if (request.useBook && request.excludedCount == 0 && bookAnswers()) {
         if (book.bookGameCount[side] == 0) {
             book.bookInUse = 0;
         } else {
@@ -129,14 +152,20 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.excluded = request.excluded;
     limits.excludedCount = request.excludedCount;
     limits.threads = setSearchThreads(settings.searchThreads);
+    const int inSets = request.lines > 1 && request.report != nullptr;
+    if (inSets) {
+        startLineSets(lineSets, request.report, request.reportContext, request.completeCutSets);
+        limits.report = collectLineSet;
+        limits.reportContext = &lineSets;
+    }
     // A level is measured with one thread and its budget: more threads would share the budget and
     // play at a strength of their own.
     StrengthLines lines{};
     if (level.limited) {
         limits.threads = 1;
         if (limits.lines < level.lines) limits.lines = level.lines;
-        lines.forward = request.report;
-        lines.forwardContext = request.reportContext;
+        lines.forward = limits.report;
+        lines.forwardContext = limits.reportContext;
         lines.forwardLines = request.lines > 1 ? request.lines : 1;
         limits.report = recordStrengthLine;
         limits.reportContext = &lines;
@@ -152,6 +181,9 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     result.pvLength = found.pvLength;
     for (int i = 0; i < found.pvLength; ++i) result.pv[i] = found.pv[i];
     result.move = found.bestMove;
+    // The front end has been shown the lines best first: the move is the first one's.
+    const ReportedLine* shown = inSets ? finishLineSets(lineSets) : nullptr;
+    if (shown != nullptr) takeLine(result, *shown);
     // With one line there is nothing to choose: the search's own move stands, with what its last,
     // unfinished iteration found, as at full strength.
     int lineCount = 0;
@@ -161,11 +193,16 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         int scores[StrengthLinesMax];
         for (int i = 0; i < lineCount; ++i) scores[i] = choice[i].score;
         const StrengthLine& line = choice[chooseStrengthLine(scores, lineCount, level.marginCp, strengthDraw)];
-        result.move = line.pv[0];
-        result.score = line.score;
-        result.depth = line.depth;
-        result.pvLength = line.pvLength;
-        for (int i = 0; i < line.pvLength; ++i) result.pv[i] = line.pv[i];
+        takeLine(result, line);
+        // The front end was shown last the first line of the last set, or with one line the
+        // latest best line; the line of the move follows when it is another.
+        if (!inSets && lines.runningCount > 0) shown = &lines.running[0];
+        if (request.report != nullptr && (shown == nullptr || !sameLine(*shown, line))) {
+            const std::uint64_t nodes = s.nodeCount + s.quiescenceNodeCount;
+            const IterationReport report{line.depth, line.score, nodes, searchElapsedMs(s), line.pv, line.pvLength,
+                                         1, inSets ? lineSets.sentCount : 1};
+            request.report(report, request.reportContext);
+        }
     }
     if (result.move == 0) {
         // No iteration produced a line (a depth limit below one, or a first iteration cut short):

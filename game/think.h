@@ -17,7 +17,10 @@ struct ThinkRequest {
     IterationHook report;  // told of every finished iteration; null: nobody
     void* reportContext;
     int stopWhenMated;     // also end once the side to move is proved mated (DeepeningLimits)
-    int lines;             // best lines each iteration finds and reports; 0 or 1: one
+    // Best lines each iteration finds; 0 or 1: one. Several are reported as one set per
+    // iteration, best first (linesets.h), and the move is the first line's of the last set.
+    int lines;
+    int completeCutSets;  // with several lines: a set cut short is completed with earlier lines
     const Move* excluded;  // root moves not to search, excludedCount of them; with any, no book move
     int excludedCount;
     int pondering;     // a search on the opponent's time whose move is not played
@@ -43,10 +46,12 @@ struct ThinkResult {
 // side to move has no legal move, or none that the request leaves in (nothing is searched); else 1.
 // Below full strength (the settings' level, unless the request asks for full strength) the search
 // has the level's node budget and one thread, and the move is the level's choice among its best
-// lines, with the line, score and depth of that choice in the result; a pondering request then
-// searches nothing and returns the first legal move, since what it would leave in the tables would
-// make the next search stronger than the level. A level's move found before the time its clock
-// holds it back for waits until then (waitForMoveTime) unless the stop poll asks for it.
+// lines, with the line, score and depth of that choice in the result; that line is reported once
+// more when it is not the one reported last, so that a front end shows the line of the move. A
+// pondering request then searches nothing and returns the first legal move, since what it would
+// leave in the tables would make the next search stronger than the level. A level's move found
+// before the time its clock holds it back for waits until then (waitForMoveTime) unless the stop
+// poll asks for it.
 int chooseMove(const ThinkRequest& request, ThinkResult& result);
 
 // The clock the game's settings give, as the xboard dialects keep them: the engine's clock or a

@@ -110,6 +110,9 @@ void refuseSetoption(const char* text) { say("info string setoption refused: %s\
 
 const OptionVoice uciVoice{noteInfo, refuseSetoption, 1};
 
+// Castling as the king taking its own rook (e1h1) in Chess960, as the king's move otherwise.
+int castlingForm() { return settings.chess960 ? CastleAsKingTakesRook : CastleAsKingMove; }
+
 int isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 struct Word {
@@ -192,7 +195,7 @@ void reportIteration(const IterationReport& report, void*) {
     char score[24];
     scoreText(report.score, score, sizeof score);
     char pv[MaxSearchPly * 6 + 1];
-    lineText(report.pv, report.pvLength, pv, sizeof pv);
+    lineText(report.pv, report.pvLength, castlingForm(), pv, sizeof pv);
     const std::size_t pvLength = std::strlen(pv);
     if (pvLength > 0) pv[pvLength - 1] = '\0';  // the blank after the last move
     const int ms = elapsedSinceGo();
@@ -469,7 +472,9 @@ void restrictTo(const GoRequest& go, UciGoPlan& plan) {
         int found = 0;
         for (int i = 0; i < count; ++i) {
             char text[6];
-            if (std::strcmp(moveText(legal[i], text), go.searchmovesWords[w]) == 0) listed[i] = found = 1;
+            if (std::strcmp(gameMoveText(legal[i], castlingForm(), text), go.searchmovesWords[w]) == 0) {
+                listed[i] = found = 1;
+            }
         }
         if (found) continue;
         const std::size_t used = std::strlen(plan.unknown);
@@ -494,6 +499,8 @@ int goSearch(const char* text) {
     // A search whose answer waits for "stop" or "ponderhit" gains nothing from deepening a mate.
     request.stopWhenMated = plan.infinite || plan.ponder;
     request.lines = plan.playsGame ? 1 : optionSettings.multiPv;
+    // Front ends keep a row per rank: a set cut short keeps the rows it did not reach.
+    request.completeCutSets = 1;
     request.excluded = plan.excluded;
     request.excludedCount = plan.excludedCount;
     // An analysis is at full strength whatever level the games are played at.
@@ -522,7 +529,7 @@ int goSearch(const char* text) {
         say(checkersOf(gameBoard, gameBoard.sideToMove) != 0 ? "info depth 0 score mate 0\n"
                                                              : "info depth 0 score cp 0\n");
     } else if (result.fromBook) {
-        say("info string book move %s\n", moveText(result.move, move));
+        say("info string book move %s\n", gameMoveText(result.move, castlingForm(), move));
     }
     waitUntilAnswerIsAsked();
     // A level's move found while pondering waits, after the ponderhit, as any other would.
@@ -536,9 +543,10 @@ int goSearch(const char* text) {
         say("bestmove 0000\n");
     } else if (!result.fromBook && result.pvLength >= 2 && result.pv[0] == result.move) {
         char reply[6];
-        say("bestmove %s ponder %s\n", moveText(result.move, move), moveText(result.pv[1], reply));
+        say("bestmove %s ponder %s\n", gameMoveText(result.move, castlingForm(), move),
+            gameMoveText(result.pv[1], castlingForm(), reply));
     } else {
-        say("bestmove %s\n", moveText(result.move, move));
+        say("bestmove %s\n", gameMoveText(result.move, castlingForm(), move));
     }
     return current.quitAsked ? -2 : 0;
 }
@@ -553,10 +561,18 @@ int execute(char* line, int cut) {
             identify();
             if (!gameStarted) newGame(0);
             return 0;
-        case CmdIsready: say("readyok\n"); return 0;
+        // The tables take their memory when the front end first waits for the engine or gives it
+        // a position, at the size its options asked for by then.
+        case CmdIsready:
+            prepareHashTables();
+            say("readyok\n");
+            return 0;
         case CmdSetoption: readSetoption(rest); return 0;
         case CmdUcinewgame: newGame(1); return 0;
-        case CmdPosition: setUpPosition(rest, cut); return 0;
+        case CmdPosition:
+            prepareHashTables();
+            setUpPosition(rest, cut);
+            return 0;
         case CmdGo: return goSearch(rest);
         case CmdQuit: return -2;
         default: return 0;  // debug, register, and stop or ponderhit with no search running

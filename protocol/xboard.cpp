@@ -93,7 +93,7 @@ const char* argumentAt(const char* line, std::size_t offset) {
 
 // One line per finished iteration, the score from the side to move's point of view.
 void reportIteration(const IterationReport& report, void*) {
-    if (settings.postEnabled) printThinkingLine(report, report.score);
+    if (settings.postEnabled) printThinkingLine(report, report.score, CastleAsKingMove);
 }
 
 // Any line from the front end stops a search: the engine then plays the best move it has.
@@ -153,7 +153,7 @@ int protocol2Follows() {
 }
 
 bool mayPonder(int loopResult) {
-    return loopResult == 0 && settings.ponderEnabled && !book.bookInUse && settings.engineSide != -1 &&
+    return loopResult == 0 && settings.ponderEnabled && !bookAnswers() && settings.engineSide != -1 &&
            game.positionPlayable;
 }
 
@@ -218,7 +218,10 @@ int executeCommand(char* line) {
             return -1;
         case CmdQuit: return -2;
         case CmdForce: settings.engineSide = -1; return -1;
-        case CmdGo: settings.engineSide = gameBoard.sideToMove; return -1;
+        case CmdGo:
+            settings.engineSide = gameBoard.sideToMove;
+            if (!game.positionPlayable) printNoPosition("go");
+            return -1;
         case CmdNew: newGame(); return -1;
         case CmdSetboard: setUpPosition(argumentAt(line, 9)); return -1;
         case CmdSd: readDepth(argumentAt(line, 3)); return -1;
@@ -292,6 +295,7 @@ void startXboard(const EngineOptions& options) {
     dialectTold = 0;
     uciAsked = 0;
     leaveProtocol2();
+    settings.chess960 = 0;  // this dialect plays standard chess only
     newGame();
     if (options.fixedDepth) {
         settings.timeLeft = 99999999;

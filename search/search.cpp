@@ -148,6 +148,17 @@ int tableMoveFits(const BoardState& board, Move move, int side, Bitboard checker
         return rankOf(from) == startRank && to == (side == White ? from + 16 : from - 16) &&
                (occ & squareBit[passed]) == 0;
     }
+    // Castling from any start, and any castling in a game that has such starts, is checked by the
+    // generator's own tests.
+    if (piece == King && isCastling(move) && (promotion != 0 || board.castling.anyStart)) {
+        if (checkers != 0) return 0;
+        Move castling[2];
+        const int count = generateCastling(board, side, castling);
+        for (int i = 0; i < count; ++i) {
+            if (castling[i] == move) return 1;
+        }
+        return 0;
+    }
     if (promotion != 0) return 0;
 
     switch (piece) {

@@ -376,6 +376,60 @@ TEST_F(LimitedSearchTest, NoPonderingBelowFullStrength) {
     EXPECT_EQ(result.depth, 0);
 }
 
+// The line a level plays is the one the front end hears of last, with its score, so that it shows
+// the move that is played: with one line and with several, whichever line the level chose.
+TEST_F(LimitedSearchTest, TheLineOfTheMoveIsReportedLast) {
+    struct Heard {
+        int reports = 0;
+        int score = 0;
+        std::vector<Move> pv;
+    };
+    const char* const fens[] = {
+        "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10",
+        Kiwipete,
+    };
+    int otherThanTheFirst = 0;  // choices of a line that was not the search's best
+    for (const char* fen : fens) {
+        for (const int lines : {1, 3}) {
+            for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+                SCOPED_TRACE(std::string(fen) + ", lines " + std::to_string(lines) + ", seed " + std::to_string(seed));
+                searchtest::freshState();
+                support::setUp(fen);
+                playAt(1100);
+                seedStrengthDraw(seed);
+                ThinkRequest r = request(30);
+                r.lines = lines;
+                Heard heard;
+                r.report = [](const IterationReport& report, void* context) {
+                    Heard& h = *static_cast<Heard*>(context);
+                    ++h.reports;
+                    h.score = report.score;
+                    h.pv.assign(report.pv, report.pv + report.pvLength);
+                };
+                r.reportContext = &heard;
+                ThinkResult result;
+                ASSERT_EQ(chooseMove(r, result), 1);
+                ASSERT_GT(heard.reports, 0);
+                EXPECT_EQ(heard.pv, std::vector<Move>(result.pv, result.pv + result.pvLength));
+                EXPECT_EQ(heard.score, result.score);
+                ASSERT_FALSE(heard.pv.empty());
+                EXPECT_EQ(heard.pv[0], result.move);
+                // What the bare search of the same budget plays, for the count below.
+                searchtest::freshState();
+                ThinkRequest full = request(30);
+                full.fullStrength = 1;
+                full.nodeLimit = settingsStrength().nodes;
+                ThinkResult best;
+                ASSERT_EQ(chooseMove(full, best), 1);
+                otherThanTheFirst += best.move != result.move;
+            }
+        }
+    }
+    // The choice is not always the best line, or the test would show nothing.
+    EXPECT_GT(otherThanTheFirst, 0);
+}
+
 // What the level may not do: leave its queen to a pawn, in any of many games.
 TEST_F(LimitedSearchTest, NoQueenLeftToAPawn) {
     const char* fen = "rnb1kbnr/pp1ppppp/8/2p5/3Q4/8/PPP1PPPP/RNB1KBNR w KQkq - 0 3";
