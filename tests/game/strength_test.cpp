@@ -419,7 +419,7 @@ TEST_F(LimitedSearchTest, TheLineOfTheMoveIsReportedLast) {
                 searchtest::freshState();
                 ThinkRequest full = request(30);
                 full.fullStrength = 1;
-                full.nodeLimit = settingsStrength().nodes;
+                full.clock.nodes = settingsStrength().nodes;
                 ThinkResult best;
                 ASSERT_EQ(chooseMove(full, best), 1);
                 otherThanTheFirst += best.move != result.move;
