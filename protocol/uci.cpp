@@ -78,6 +78,7 @@ struct SearchControl {
     std::uint64_t clockStartMs;
     std::uint64_t reportedNodes;
     int ranked;  // several lines asked for: each info line names its rank
+    int setMs;   // with several lines: the time of the set being sent, read at its first line
 };
 
 const UciInput* input = nullptr;
@@ -198,7 +199,9 @@ void reportIteration(const IterationReport& report, void*) {
     lineText(report.pv, report.pvLength, castlingForm(), pv, sizeof pv);
     const std::size_t pvLength = std::strlen(pv);
     if (pvLength > 0) pv[pvLength - 1] = '\0';  // the blank after the last move
-    const int ms = elapsedSinceGo();
+    // The lines of one set carry one time, as they carry one node count: read at its first line.
+    if (!current.ranked || report.line == 1) current.setMs = elapsedSinceGo();
+    const int ms = current.setMs;
     char text[MaxSearchPly * 6 + 160];
     // With several lines each names its rank; with one the line is the plain form.
     char rank[24] = "";
