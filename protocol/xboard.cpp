@@ -92,7 +92,7 @@ const char* argumentAt(const char* line, std::size_t offset) {
 
 // One line per finished iteration, the score from the side to move's point of view.
 void reportIteration(const IterationReport& report, void*) {
-    if (settings.postEnabled) printThinkingLine(report, report.score);
+    if (settings.postEnabled) printThinkingLine(report, report.score, CastleAsKingMove);
 }
 
 // Any line from the front end stops a search: the engine then plays the best move it has.
@@ -149,7 +149,7 @@ int protocol2Follows() {
 }
 
 bool mayPonder(int loopResult) {
-    return loopResult == 0 && settings.ponderEnabled && !book.bookInUse && settings.engineSide != -1 &&
+    return loopResult == 0 && settings.ponderEnabled && !bookAnswers() && settings.engineSide != -1 &&
            game.positionPlayable;
 }
 
@@ -164,10 +164,21 @@ int setUpClassicPosition(const char* fen) {
     return setUpGame(fen);
 }
 
+namespace {
+
+// The request of a search in this dialect: the game's clock, budgeted as it has always been.
+ThinkRequest classicRequest(int pondering) {
+    ThinkRequest request = gameThinkRequest(pondering, inputArrived, reportIteration, nullptr);
+    request.clock.classic = 1;
+    return request;
+}
+
+}  // namespace
+
 int thinkAndPlay() {
     ThinkResult result;
     // No legal move: nothing is searched or played.
-    if (!chooseMove(gameThinkRequest(0, inputArrived, reportIteration, nullptr), result)) return -1;
+    if (!chooseMove(classicRequest(0), result)) return -1;
     printMoveAndStatistics(result);
     const int code = playGameMove(result.move);
     printResult(code);
@@ -176,7 +187,7 @@ int thinkAndPlay() {
 
 int ponder() {
     ThinkResult result;
-    chooseMove(gameThinkRequest(1, inputArrived, reportIteration, nullptr), result);
+    chooseMove(classicRequest(1), result);
     return -1;
 }
 
@@ -203,7 +214,10 @@ int executeCommand(char* line) {
             return -1;
         case CmdQuit: return -2;
         case CmdForce: settings.engineSide = -1; return -1;
-        case CmdGo: settings.engineSide = gameBoard.sideToMove; return -1;
+        case CmdGo:
+            settings.engineSide = gameBoard.sideToMove;
+            if (!game.positionPlayable) printNoPosition("go");
+            return -1;
         case CmdNew: newGame(); return -1;
         case CmdSetboard: setUpPosition(argumentAt(line, 9)); return -1;
         case CmdSd: readDepth(argumentAt(line, 3)); return -1;
@@ -277,6 +291,7 @@ void startXboard(const EngineOptions& options) {
     dialectTold = 0;
     uciAsked = 0;
     leaveProtocol2();
+    settings.chess960 = 0;  // this dialect plays standard chess only
     newGame();
     if (options.fixedDepth) {
         settings.timeLeft = 99999999;

@@ -19,6 +19,10 @@ namespace {
 constexpr std::uint64_t PollMask = KESTROVE_POLL_MASK;
 // Helpers look at the main thread's stop much more often, so that it never waits long for them.
 constexpr std::uint64_t HelperPollMask = 0x3FF;
+// How often a search with fineClock reads the clock (which costs next to nothing), and one with
+// finePolls asks for input.
+constexpr std::uint64_t FineClockMask = 0x3FF;
+constexpr std::uint64_t FinePollMask = 0xFFF;
 
 }  // namespace
 
@@ -35,7 +39,8 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.softLimitMs = limits.softLimitMs;
     s.hardLimitMs = limits.hardLimitMs;
     s.nodeLimit = limits.nodeLimit != 0 ? limits.nodeLimit : ~std::uint64_t{0};
-    s.pollMask = limits.helperIndex > 0 ? HelperPollMask : PollMask;
+    s.pollMask = limits.helperIndex > 0 ? HelperPollMask : limits.finePolls ? PollMask & FinePollMask : PollMask;
+    s.clockMask = limits.fineClock ? s.pollMask & FineClockMask : s.pollMask;
     s.stopPoll = limits.stopPoll;
     s.stopContext = limits.stopContext;
     // The root leaves out the excluded moves in every pass (a helper's record holds them already).

@@ -32,12 +32,15 @@ constexpr std::uint64_t hashMegabytesOf(std::uint64_t entries) { return 2 * entr
 // Sizes both tables as hashEntriesFor(megabytes) says and returns the entries per table in use:
 // another number only when the system could not give the memory, and then the tables stay as
 // they were (the default ones, if none were set up yet). The old tables' memory goes back to the
-// system; the new tables come back empty, their pages already in memory, so that no search pays
-// for them. An unchanged size keeps the entries. Not for use while any thread searches.
+// system; the new tables come back empty, their pages already in memory once prepareHashTables
+// has run, so that no search pays for them (before that the memory is only mapped). An unchanged
+// size keeps the entries. Not for use while any thread searches.
 std::uint64_t setHashSize(std::uint64_t megabytes);
+// Brings the tables' pages into memory, at the size set (the default when none was): for the
+// first search, and for the front end's first wait for the engine. Does nothing once done.
+void prepareHashTables();
 // Empties both tables, writing only the parts that stores have touched since the last clear; the
-// first call, when no size was set, sets up the tables of the default size. Not for use while any
-// thread searches.
+// tables are prepared first. Not for use while any thread searches.
 void clearHashTables();
 std::uint64_t boundKey(const BoardState& board, int side, int depth);
 

@@ -323,6 +323,9 @@ perftCases=(
     "4 r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"
     "4 rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8"
     "4 r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"
+    # Chess960: castling of any start, its rights read and written.
+    "--chess960 4 bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"
+    "--chess960 4 4k3/8/8/8/8/8/8/qR1K3R w QK - 0 1"
 )
 for t in "${runnable[@]}"; do
     : >"$work/perft.$t"

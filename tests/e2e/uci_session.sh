@@ -19,6 +19,8 @@ option name UCI_AnalyseMode type check default false
 option name UCI_LimitStrength type check default false
 option name UCI_Elo type spin default 2050 min 800 max 2050
 option name Skill Level type spin default 20 min 0 max 20
+option name UCI_Chess960 type check default false
+option name Move Overhead type spin default 10 min 0 max 5000
 uciok\n'
 
 # The first line chooses the dialect, with blanks or a carriage return around "uci".
