@@ -391,8 +391,8 @@ fi
 # pattern finds its move lines), so the script waits for that move before sending more. Leaves
 # the normalised outputs in $work/NAME.<target> and $work/NAME-stderr.<target> and compares them,
 # unless compareSessions is 0. The engine gets the arguments in engineArgs; with sessionBook set it
-# finds the book in its working directory (the WebAssembly build has its own inside), and with
-# KESTROVE_WALL_CLOCK_AT_MS exported its wall clock stands still at that moment.
+# finds the book in its working directory, and with KESTROVE_WALL_CLOCK_AT_MS exported its wall
+# clock stands still at that moment.
 engineArgs=()
 compareSessions=1
 sessionBook=0
