@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
         }
     }
     if (options.threads > 0) settings.searchThreads = options.threads;
+    if (options.moveOverheadMs >= 0) settings.moveOverheadMs = options.moveOverheadMs;
     if (options.elo > 0) {
         settings.limitStrength = 1;
         settings.elo = options.elo;

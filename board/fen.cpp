@@ -11,13 +11,72 @@ bool holds(const BoardState& board, int side, int kind, Square sq) {
     return (board.kindBoards[kind] & board.sideBoards[side] & squareBit[sq]) != 0;
 }
 
-// Castling rights need king and rook on their home squares, or castling would move pieces that
-// are not there.
-int supportedCastling(const BoardState& board, int flags) {
-    if (!holds(board, White, King, 4) || !holds(board, White, Rook, 7)) flags &= ~WhiteKingSide;
-    if (!holds(board, White, King, 4) || !holds(board, White, Rook, 0)) flags &= ~WhiteQueenSide;
-    if (!holds(board, Black, King, 60) || !holds(board, Black, Rook, 63)) flags &= ~BlackKingSide;
-    if (!holds(board, Black, King, 60) || !holds(board, Black, Rook, 56)) flags &= ~BlackQueenSide;
+// The rook of side on its first rank that a right of the given wing names: on file rookFile, or
+// for -1 the outermost one on that side of the king. -1 when there is none, or no king there.
+Square castlingRookOf(const BoardState& board, int side, int kingSide, int rookFile) {
+    const Square king = board.kingSquare[side];
+    const int firstRank = side == White ? 0 : 7;
+    if (!holds(board, side, King, king) || rankOf(king) != firstRank) return -1;
+    Square found = -1;
+    for (int file = 0; file < 8; ++file) {
+        const Square sq = firstRank * 8 + file;
+        if ((file > fileOf(king)) != (kingSide != 0) || file == fileOf(king) || !holds(board, side, Rook, sq)) continue;
+        if (rookFile >= 0 && file != rookFile) continue;
+        // Toward the h-file the last one found is the outermost, toward the a-file the first.
+        if (found < 0 || kingSide) found = sq;
+    }
+    return found;
+}
+
+bool isStandardRight(const BoardState& board, int side, int kingSide, Square rook) {
+    return board.kingSquare[side] == standardKingStart(side) && rook == standardRookStart(side, kingSide);
+}
+
+// Reads the castling token into the board's rights and their rooks. Every right keeps its own
+// rook: the first letter that names a wing of a side decides it, later ones are passed over.
+int readCastling(BoardState& board, const char* token, int rules) {
+    CastlingStart& start = board.castling;
+    for (int side = White; side <= Black; ++side) {
+        for (int kingSide = 0; kingSide <= 1; ++kingSide) {
+            start.rookSquare[castlingRightIndex(side, kingSide)] = standardRookStart(side, kingSide);
+        }
+    }
+    start.anyStart = 0;
+    start.needsChess960 = 0;
+    int flags = 0;
+    for (const char* c = token; *c != '\0'; ++c) {
+        const int side = *c >= 'a' && *c <= 'z' ? Black : White;
+        const char letter = static_cast<char>(side == Black ? *c - 32 : *c);
+        int rookFile = -1;
+        int kingSide = 0;
+        if (letter == 'K' || letter == 'Q') {
+            kingSide = letter == 'K';
+        } else if (letter >= 'A' && letter <= 'H') {
+            rookFile = letter - 'A';
+            kingSide = rookFile > fileOf(board.kingSquare[side]);
+        } else {
+            continue;  // the dash, and anything else
+        }
+        const int right = castlingRight(side, kingSide);
+        const Square rook = castlingRookOf(board, side, kingSide, rookFile);
+        if ((flags & right) != 0 || rook < 0) continue;
+        const bool standard = isStandardRight(board, side, kingSide, rook);
+        if (rules == StandardCastling && !standard) {
+            // Standard chess has no such right: it is dropped, and the text noted as Chess960's.
+            start.needsChess960 = 1;
+            continue;
+        }
+        flags |= right;
+        start.rookSquare[castlingRightIndex(side, kingSide)] = rook;
+        if (!standard) start.anyStart = 1;
+    }
+    // A rook that leaves its square, or is taken there, takes its own right along.
+    for (Square sq = 0; sq < 64; ++sq) start.keepMask[sq] = StateFlagBits;
+    for (int side = White; side <= Black; ++side) {
+        for (int kingSide = 0; kingSide <= 1; ++kingSide) {
+            start.keepMask[start.rookSquare[castlingRightIndex(side, kingSide)]] &= ~castlingRight(side, kingSide);
+        }
+    }
     return flags;
 }
 
@@ -35,7 +94,7 @@ bool enPassantShapeFits(const BoardState& board, Square target, int sideToMove) 
 
 }  // namespace
 
-void readFen(BoardState& board, const char* text) {
+void readFen(BoardState& board, const char* text, int rules) {
     for (Bitboard& b : board.kindBoards) b = 0;
     board.sideBoards[White] = board.sideBoards[Black] = 0;
     board.positionKey = 0;
@@ -79,14 +138,7 @@ void readFen(BoardState& board, const char* text) {
 
     board.sideToMove = sideChar == 'b' ? Black : White;
 
-    int flags = 0;
-    for (const char* c = castling; *c != '\0'; ++c) {
-        if (*c == 'K') flags |= WhiteKingSide;
-        if (*c == 'k') flags |= BlackKingSide;
-        if (*c == 'Q') flags |= WhiteQueenSide;
-        if (*c == 'q') flags |= BlackQueenSide;
-    }
-    flags = supportedCastling(board, flags);
+    int flags = readCastling(board, castling, rules);
     if (enPassant[0] >= 'a' && enPassant[0] <= 'h' && enPassant[1] >= '1' && enPassant[1] <= '8') {
         const Square target = (enPassant[0] - 'a') + 8 * (enPassant[1] - '1');
         if (enPassantShapeFits(board, target, board.sideToMove)) flags |= target;
@@ -99,4 +151,58 @@ void readFen(BoardState& board, const char* text) {
     if (fullmoves < 1) fullmoves = 1;
     if (fullmoves > 1024) fullmoves = 1024;
     board.plyClock = halfmoves * FiftyClockUnit + 2 * (fullmoves - 1) + (board.sideToMove == Black ? 1 : 0);
+}
+
+char* writeFen(const BoardState& board, char (&out)[FenTextSize]) {
+    int used = 0;
+    const auto put = [&](char c) {
+        if (used < FenTextSize - 1) out[used++] = c;
+    };
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const Square sq = rank * 8 + file;
+            int kind = NoPiece;
+            for (int k = 1; k < 8; ++k) {
+                if (board.kindBoards[k] & squareBit[sq]) kind = k;
+            }
+            const int side = (board.sideBoards[Black] & squareBit[sq]) != 0 ? Black : White;
+            if (kind == NoPiece || ((board.sideBoards[White] | board.sideBoards[Black]) & squareBit[sq]) == 0) {
+                ++empty;
+                continue;
+            }
+            if (empty > 0) put(static_cast<char>('0' + empty));
+            empty = 0;
+            put(static_cast<char>(pieceLetters[kind] + (side == Black ? 32 : 0)));
+        }
+        if (empty > 0) put(static_cast<char>('0' + empty));
+        if (rank > 0) put('/');
+    }
+    put(' ');
+    put(board.sideToMove == Black ? 'b' : 'w');
+    put(' ');
+    const int rights = board.stateFlags & CastlingBits;
+    if (rights == 0) put('-');
+    for (int side = White; side <= Black; ++side) {
+        for (int kingSide = 1; kingSide >= 0; --kingSide) {
+            if ((rights & castlingRight(side, kingSide)) == 0) continue;
+            const Square rook = board.castling.rookSquare[castlingRightIndex(side, kingSide)];
+            const bool outermost = castlingRookOf(board, side, kingSide, -1) == rook;
+            const char letter = outermost ? (kingSide ? 'K' : 'Q') : static_cast<char>('A' + fileOf(rook));
+            put(static_cast<char>(side == Black ? letter + 32 : letter));
+        }
+    }
+    put(' ');
+    const Square target = board.stateFlags & EnPassantBits;
+    if (target == 0) {
+        put('-');
+    } else {
+        put(static_cast<char>('a' + fileOf(target)));
+        put(static_cast<char>('1' + rankOf(target)));
+    }
+    char counters[32];
+    std::snprintf(counters, sizeof counters, " %d %d", fiftyClockOf(board.plyClock), movesPlayedOf(board.plyClock) + 1);
+    for (const char* c = counters; *c != '\0'; ++c) put(*c);
+    out[used] = '\0';
+    return out;
 }

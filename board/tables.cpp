@@ -21,7 +21,6 @@ Bitboard pawnSupportMask[2][64];
 int pawnRankValue[2][64];
 int knightSquareBonus[64];
 int kingCentreBonus[64];
-int castleKeepMask[64];
 
 namespace {
 
@@ -197,11 +196,6 @@ void buildStaticTables() {
         diagonalMask[s] = lineScan(Diagonal, s, 0, FreeSquares) | squareBit[s];
         antiDiagonalMask[s] = lineScan(AntiDiagonal, s, 0, FreeSquares) | squareBit[s];
     }
-    for (int& mask : castleKeepMask) mask = StateFlagBits;
-    castleKeepMask[H1] ^= WhiteKingSide;
-    castleKeepMask[H8] ^= BlackKingSide;
-    castleKeepMask[A1] ^= WhiteQueenSide;
-    castleKeepMask[A8] ^= BlackQueenSide;
     buildLineTablesWith<IndexRules>(lineAttacks, lineXrays);
     buildLinePatterns(attackPatterns, false);
     buildLinePatterns(xrayPatterns, true);

@@ -27,7 +27,6 @@ extern Bitboard pawnSupportMask[2][64];
 extern int pawnRankValue[2][64];
 extern int knightSquareBonus[64];
 extern int kingCentreBonus[64];
-extern int castleKeepMask[64];
 
 inline constexpr int pawnRankBonus[8] = {0, 0, 1, 8, 16, 32, 64, 128};
 inline constexpr int knightOffsets[8] = {-17, -10, 6, 15, 17, 10, -6, -15};

@@ -46,6 +46,15 @@ constexpr int movePiece(Move m) { return (m >> 15) & 7; }
 constexpr int moveSide(Move m) { return (m >> 18) & 1; }
 constexpr int moveCaptured(Move m) { return (m >> 19) & 7; }
 
+// Castling is a king move to g1, c1, g8 or c8. From e1 or e8 with the rook in its corner (standard
+// chess) it is told by the king's file changing by two. Any other castling (Chess960) carries the
+// king's own kind in the promotion field, as its king may move one file or none at all.
+inline constexpr Move CastlingMark = King << 12;
+constexpr int isCastling(Move m) {
+    return movePiece(m) == King && (((moveFrom(m) ^ moveTo(m)) & 3) == 2 || movePromotion(m) == King);
+}
+constexpr int castlesKingSide(Move m) { return fileOf(moveTo(m)) == 6; }
+
 // stateFlags: bits 0-5 the en-passant target (0 = none), then the four castling rights.
 inline constexpr int EnPassantBits = 0x3F;
 inline constexpr int WhiteKingSide = 0x40;
@@ -54,6 +63,14 @@ inline constexpr int WhiteQueenSide = 0x100;
 inline constexpr int BlackQueenSide = 0x200;
 inline constexpr int CastlingBits = 0x3C0;
 inline constexpr int StateFlagBits = CastlingBits | EnPassantBits;
+// The castling right of a side on one wing, and its place among the four.
+constexpr int castlingRight(int side, int kingSide) { return (kingSide ? WhiteKingSide : WhiteQueenSide) << side; }
+constexpr int castlingRightIndex(int side, int kingSide) { return side + (kingSide ? 0 : 2); }
+// Where a side's castling king and rook land, and where they stand in standard chess.
+constexpr Square castlingKingTarget(int side, int kingSide) { return (kingSide ? G1 : C1) + 56 * side; }
+constexpr Square castlingRookTarget(int side, int kingSide) { return (kingSide ? F1 : D1) + 56 * side; }
+constexpr Square standardRookStart(int side, int kingSide) { return (kingSide ? H1 : A1) + 56 * side; }
+constexpr Square standardKingStart(int side) { return E1 + 56 * side; }
 
 // plyClock: bits 0-10 plies since the game start, bits 11-31 the fifty-move clock (plies since
 // the last capture or pawn move).
@@ -94,11 +111,12 @@ constexpr int lookupPieceLetter(int c, int& side) {
 
 // Coordinate text of a move (e2e4, e7e8q; castling as the king's move) into out, zero-terminated.
 inline char* moveText(Move m, char out[6]) {
+    const int promotion = movePiece(m) == Pawn ? movePromotion(m) : 0;
     out[0] = static_cast<char>('a' + fileOf(moveFrom(m)));
     out[1] = static_cast<char>('1' + rankOf(moveFrom(m)));
     out[2] = static_cast<char>('a' + fileOf(moveTo(m)));
     out[3] = static_cast<char>('1' + rankOf(moveTo(m)));
-    out[4] = movePromotion(m) != 0 ? static_cast<char>(pieceLetters[movePromotion(m)] + 32) : '\0';
+    out[4] = promotion != 0 ? static_cast<char>(pieceLetters[promotion] + 32) : '\0';
     out[5] = '\0';
     return out;
 }

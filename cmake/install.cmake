@@ -32,6 +32,11 @@ cmake_path(ABSOLUTE_PATH KESTROVE_INSTALL_GAMESDIR BASE_DIRECTORY ${CMAKE_INSTAL
 cmake_path(ABSOLUTE_PATH KESTROVE_INSTALL_BOOKDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
   OUTPUT_VARIABLE kestroveBookPath)
 file(RELATIVE_PATH kestroveDataFromProgram ${kestroveGamesPath} ${kestroveBookPath})
+# The WebAssembly module carries its book inside, beside the program at the root of its own file
+# system (/kestrove2 and /kesbook.pgn).
+if(EMSCRIPTEN)
+  set(kestroveDataFromProgram .)
+endif()
 target_compile_definitions(kestrove_core PRIVATE KESTROVE_DATA_FROM_PROGRAM="${kestroveDataFromProgram}")
 
 # The manual page and the plugin file carry the program's name, kestrove on 32-bit builds.
@@ -55,10 +60,33 @@ if(KESTROVE_GZIP AND NOT WIN32)
 else()
   install(FILES ${kestroveManPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endif()
-# The README and the user documents it links to, in the same folders, so that its links hold.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTROVE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/front-ends.md ${PROJECT_SOURCE_DIR}/doc/protocol.md
-  ${PROJECT_SOURCE_DIR}/doc/building.md DESTINATION ${KESTROVE_INSTALL_DOCDIR}/doc)
+# The README and the user documents, all in the documentation folder (a doc/ folder inside it
+# would repeat the name), with their links fitted to that folder: the licence they link to is the
+# copyright file there (COPYING on Windows, which has no copyright file), and CONTRIBUTING.md,
+# which is about the source, is named as part of the source tree.
+if(WIN32)
+  set(kestroveLicenseFile COPYING)
+  install(FILES ${PROJECT_SOURCE_DIR}/COPYING DESTINATION ${KESTROVE_INSTALL_DOCDIR})
+else()
+  set(kestroveLicenseFile copyright)
+endif()
+set(kestroveDocSources README.md doc/front-ends.md doc/protocol.md doc/building.md)
+set(kestroveDocsDir ${PROJECT_BINARY_DIR}/installed-docs)
+set(kestroveDocs)
+set(kestroveDocDepends ${PROJECT_SOURCE_DIR}/cmake/installed_docs.cmake)
+foreach(document ${kestroveDocSources})
+  get_filename_component(name ${document} NAME)
+  list(APPEND kestroveDocs ${kestroveDocsDir}/${name})
+  list(APPEND kestroveDocDepends ${PROJECT_SOURCE_DIR}/${document})
+endforeach()
+string(REPLACE ";" "," kestroveDocArgument "${kestroveDocSources}")
+add_custom_command(OUTPUT ${kestroveDocs}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DDOCUMENTS=${kestroveDocArgument}
+    -DOUTPUT_DIR=${kestroveDocsDir} -DLICENSE_FILE=${kestroveLicenseFile}
+    -P ${PROJECT_SOURCE_DIR}/cmake/installed_docs.cmake
+  DEPENDS ${kestroveDocDepends} VERBATIM)
+add_custom_target(kestrove_docs ALL DEPENDS ${kestroveDocs})
+install(FILES ${kestroveDocs} DESTINATION ${KESTROVE_INSTALL_DOCDIR})
 # What Debian asks of every package's documentation folder: the copyright file in its
 # machine-readable form and the changelog, compressed. The package is native (built by the
 # project itself, its version without a Debian revision), so the changelog is changelog.gz.
@@ -118,6 +146,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # makes an i386 package.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+endif()
+# The 64-bit ARM build makes an arm64 package. dpkg-shlibdeps knows only the libraries of the
+# machine's own architecture, so its dependencies are stated here, as the tool states them on an
+# arm64 machine for what the program links to (C library 2.34 symbols, libgcc_s, the C++ library of
+# GCC 12).
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xboard | pychess | scid | chessx | gnome-chess")
 include(CPack)

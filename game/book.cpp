@@ -12,6 +12,8 @@
 #include "game/bookdraw.h"
 #include "game/gameboard.h"
 #include "game/movetext.h"
+#include "game/sameposition.h"
+#include "game/settings.h"
 #include "moves/makemove.h"
 #include "moves/setup.h"
 #include "search/search.h"
@@ -29,6 +31,8 @@ constexpr OpeningBook emptyBook() {
 }  // namespace
 
 OpeningBook book = emptyBook();
+
+int bookAnswers() { return book.bookInUse && !settings.chess960; }
 
 namespace {
 
@@ -97,6 +101,10 @@ void readTagLine(const char* line, int game) {
 
 BookTextHook unresolvedHook = nullptr;
 
+// The key of the position before each ply of the book's lines (samePositionKey), where the ply
+// holds a move: what a set-up position is looked up by.
+std::uint64_t positionKeys[BookGames][BookPlies];
+
 // Resolves and plays one move text of a book line into slot. The move is made on the board as a
 // game move would be, with the same upkeep of the search's ordering memory, but it enters no game
 // record and ends no game. A text that names no legal move leaves the slot 0 and the board as it
@@ -128,6 +136,7 @@ void readMoveLine(const char* line, int game) {
     int offset = 0;
     char first[TokenLimit + 1];
     char second[TokenLimit + 1];
+    std::uint64_t* keys = positionKeys[game];
     while (ply < BookPlies) {
         if (!nextToken(line, offset, first) || first[0] < '1' || first[0] > '9') {
             break;
@@ -137,6 +146,7 @@ void readMoveLine(const char* line, int game) {
         if (std::sscanf(first, "%*[^.].%63[^.]", whiteText) != 1) {
             break;
         }
+        keys[ply] = samePositionKey(gameBoard, gameBoard.sideToMove);
         if (!playBookMove(whiteText, slots[ply])) {
             break;
         }
@@ -144,6 +154,7 @@ void readMoveLine(const char* line, int game) {
         if (!haveSecond || second[0] == '*') {
             break;
         }
+        keys[ply] = samePositionKey(gameBoard, gameBoard.sideToMove);
         if (!playBookMove(second, slots[ply])) {
             break;
         }
@@ -165,6 +176,7 @@ void loadBookFrom(const char* path, BookTextHook unresolved) {
         book.bookGameSide[game] = NoEngineGame;
     }
     std::memset(book.bookMoves, 0, sizeof book.bookMoves);
+    book.plyShift = 0;
 
     std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
     if (file != nullptr) {
@@ -198,10 +210,12 @@ void loadBookFrom(const char* path, BookTextHook unresolved) {
     std::memcpy(book.loadedGameSide, book.bookGameSide, sizeof book.loadedGameSide);
 }
 
+int bookPlyOf(int plyClock) { return plyIndexOf(plyClock) + book.plyShift; }
+
 Move chooseBookMove() {
     int side = gameBoard.sideToMove;
-    int ply = plyIndexOf(gameBoard.plyClock);
-    if ((side != White && side != Black) || book.bookGameCount[side] <= 0 || ply >= BookPlies) {
+    int ply = bookPlyOf(gameBoard.plyClock);
+    if ((side != White && side != Black) || book.bookGameCount[side] <= 0 || ply < 0 || ply >= BookPlies) {
         return 0;
     }
     int pick = nextBookDraw(bookDraw) % book.bookGameCount[side];
@@ -215,7 +229,7 @@ Move chooseBookMove() {
 
 void pruneBook(Move move) {
     // The move just made was ply p - 1; a game stays when it made the same move and has a ply p.
-    int ply = plyIndexOf(gameBoard.plyClock);
+    int ply = bookPlyOf(gameBoard.plyClock);
     for (int game = 0; game < BookGames; ++game) {
         int side = book.bookGameSide[game];
         if (side == NoEngineGame) {
@@ -230,6 +244,7 @@ void pruneBook(Move move) {
 }
 
 void matchBookToLine(const Move* moves, int count) {
+    book.plyShift = 0;
     book.bookGameCount[White] = 0;
     book.bookGameCount[Black] = 0;
     for (int game = 0; game < BookGames; ++game) {
@@ -249,5 +264,55 @@ void matchBookToLine(const Move* moves, int count) {
         book.bookGameSide[game] = side;
         if (side != NoEngineGame) ++book.bookGameCount[side];
     }
+    book.bookInUse = book.bookGameCount[White] > 0 || book.bookGameCount[Black] > 0;
+}
+
+namespace {
+
+int isEngineGame(int side) { return side == White || side == Black; }
+
+// The game's line reaches ply, holds a move there, and the position of the key stands before it.
+int positionAt(int game, int ply, std::uint64_t key) {
+    if (ply < 0 || ply >= BookPlies) return 0;
+    for (int p = 0; p <= ply; ++p) {
+        if (book.bookMoves[game][p] == 0) return 0;
+    }
+    return positionKeys[game][ply] == key;
+}
+
+// The first ply of the game's line before which the position of the key stands; -1 when none.
+int firstPlyOf(int game, std::uint64_t key) {
+    for (int ply = 0; ply < BookPlies && book.bookMoves[game][ply] != 0; ++ply) {
+        if (positionKeys[game][ply] == key) return ply;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void matchBookToPosition(const BoardState& board) {
+    const std::uint64_t key = samePositionKey(board, board.sideToMove);
+    const int boardPly = plyIndexOf(board.plyClock);
+    // The ply the position stands at in the book: the one its move number gives where any game
+    // has it there, else the soonest any game has it.
+    int ply = -1;
+    for (int game = 0; game < BookGames; ++game) {
+        if (!isEngineGame(book.loadedGameSide[game])) continue;
+        if (positionAt(game, boardPly, key)) {
+            ply = boardPly;
+            break;
+        }
+        const int found = firstPlyOf(game, key);
+        if (found >= 0 && (ply < 0 || found < ply)) ply = found;
+    }
+    book.bookGameCount[White] = 0;
+    book.bookGameCount[Black] = 0;
+    for (int game = 0; game < BookGames; ++game) {
+        int side = book.loadedGameSide[game];
+        if (!isEngineGame(side) || !positionAt(game, ply, key)) side = NoEngineGame;
+        book.bookGameSide[game] = side;
+        if (side != NoEngineGame) ++book.bookGameCount[side];
+    }
+    book.plyShift = ply >= 0 ? ply - boardPly : 0;
     book.bookInUse = book.bookGameCount[White] > 0 || book.bookGameCount[Black] > 0;
 }

@@ -3,6 +3,7 @@
 // move words of their first plies.
 #pragma once
 
+#include "board/position.h"
 #include "board/types.h"
 
 inline constexpr int BookGames = 1024;
@@ -15,9 +16,17 @@ struct OpeningBook {
     int bookGameCount[2];
     int bookInUse;
     int loadedGameSide[BookGames];  // bookGameSide as the file gave it, before any game was dropped
+    // The book's lines are at ply plyIndex + plyShift when the game is at plyIndex: 0 for a game
+    // from the start position, else what a set-up position's move number and the ply it has in
+    // the book games differ by.
+    int plyShift;
 };
 
 extern OpeningBook book;
+
+// Whether the book has moves for the game: it is in use, and the game is standard chess (its games
+// are).
+int bookAnswers();
 
 // Told of a move text in the book that resolves to no legal move; wellFormed is 1 when the text
 // fits the move grammar (it then names an illegal move), 0 when it is no move at all.
@@ -36,3 +45,11 @@ void pruneBook(Move move);
 // position and that goes on after them, and drops the rest; the book is in use afterwards when a
 // game is left for either side. For a game that has taken moves back.
 void matchBookToLine(const Move* moves, int count);
+// Takes up every loaded game in which the position occurs (the same for the game, whatever its
+// move counters say) and that goes on after it, and drops the rest: for a position set up without
+// the moves that led to it. Games that reach it at the ply its move number gives are taken, else
+// those that reach it soonest. The book is in use afterwards when a game is left for either side.
+void matchBookToPosition(const BoardState& board);
+// The ply of the book's lines that a game position with this clock stands at; out of 0..BookPlies
+// - 1 when none.
+int bookPlyOf(int plyClock);

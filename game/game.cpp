@@ -5,6 +5,8 @@
 #include "board/position.h"
 #include "game/book.h"
 #include "game/gameboard.h"
+#include "game/sameposition.h"
+#include "game/settings.h"
 #include "game/strength.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
@@ -23,6 +25,10 @@ namespace {
 // games that a later move dropped may fit again. The record holds every move of a game from the
 // start position for as long as the book's lines last.
 void followBookAfterTakeBack() {
+    if (game.bookByPosition) {
+        matchBookToPosition(gameBoard);
+        return;
+    }
     const int plies = game.length;
     if (!game.fromStart || plies >= BookPlies) {
         book.bookInUse = 0;
@@ -33,33 +39,11 @@ void followBookAfterTakeBack() {
     matchBookToLine(line, plies);
 }
 
-// What a position must share with another to be the same for the game.
-struct PositionFacts {
-    std::uint64_t placement;
-    int side;
-    int castling;
-    int enPassant;  // the target, or 0 when no capture can use it
-};
-
-// The en-passant target of the position with side to move, where some legal capture uses it.
-int usableEnPassant(const BoardState& board, int side) {
-    const int target = board.stateFlags & EnPassantBits;
-    if (target == 0) return 0;
-    Move list[MaxMoves];
-    int count = 0;
-    generateMoves(board, checkersOf(board, side), side, list, count);
-    for (int i = 0; i < count; ++i) {
-        if (moveCaptured(list[i]) == EnPassant) return target;
-    }
-    return 0;
-}
-
-PositionFacts factsOf(const BoardState& board, int side) {
-    return PositionFacts{board.positionKey, side, board.stateFlags & CastlingBits, usableEnPassant(board, side)};
-}
-
-bool sameFacts(const PositionFacts& a, const PositionFacts& b) {
-    return a.placement == b.placement && a.side == b.side && a.castling == b.castling && a.enPassant == b.enPassant;
+// Reads a set-up as the game's rules read it: a text whose castling only Chess960 has is no
+// standard chess position.
+int setUpByGameRules(BoardState& board, const char* fen) {
+    setPosition(board, fen, settings.chess960 ? Chess960Castling : StandardCastling);
+    return positionIsPlayable(board) && !board.castling.needsChess960;
 }
 
 // The position read only to be compared, and the game's position with moves tried on it; static
@@ -71,15 +55,14 @@ BoardState positionTried;
 
 int movesToPosition(const char* fen, Move (&moves)[2]) {
     if (!game.positionPlayable) return -1;
-    setPosition(positionRead, fen);
-    if (!positionIsPlayable(positionRead)) return -1;
-    const PositionFacts target = factsOf(positionRead, positionRead.sideToMove);
+    if (!setUpByGameRules(positionRead, fen)) return -1;
+    const std::uint64_t target = samePositionKey(positionRead, positionRead.sideToMove);
 
     BoardState& board = positionTried;
     board = gameBoard;
     const int side = board.sideToMove;
     const int other = side ^ 1;
-    if (sameFacts(factsOf(board, side), target)) return 0;
+    if (samePositionKey(board, side) == target) return 0;
     Move firstMoves[MaxMoves];
     int firstCount = 0;
     generateMoves(board, checkersOf(board, side), side, firstMoves, firstCount);
@@ -87,7 +70,7 @@ int movesToPosition(const char* fen, Move (&moves)[2]) {
         const Move first = firstMoves[i];
         const MoveUndo beforeFirst = savedState(board);
         makeMove(board, first, side);
-        int found = sameFacts(factsOf(board, other), target) ? 1 : 0;
+        int found = samePositionKey(board, other) == target ? 1 : 0;
         Move secondMoves[MaxMoves];
         int secondCount = 0;
         generateMoves(board, checkersOf(board, other), other, secondMoves, secondCount);
@@ -95,7 +78,7 @@ int movesToPosition(const char* fen, Move (&moves)[2]) {
             const Move second = secondMoves[k];
             const MoveUndo beforeSecond = savedState(board);
             makeMove(board, second, other);
-            if (sameFacts(factsOf(board, side), target)) {
+            if (samePositionKey(board, side) == target) {
                 moves[1] = second;
                 found = 2;
             }
@@ -111,13 +94,22 @@ int movesToPosition(const char* fen, Move (&moves)[2]) {
 }
 
 int setUpGame(const char* fen) {
-    setPosition(gameBoard, fen);
-    book.bookInUse = 0;  // a set-up position never uses the book
+    const int playable = setUpByGameRules(gameBoard, fen);
+    book.bookInUse = 0;
+    book.plyShift = 0;
     game.length = 0;
     game.next = 0;
     game.fromStart = 0;
-    game.positionPlayable = positionIsPlayable(gameBoard);
+    game.bookByPosition = 0;
+    game.positionPlayable = playable;
     return game.positionPlayable;
+}
+
+int setUpGameWithBook(const char* fen) {
+    if (!setUpGame(fen)) return 0;
+    game.bookByPosition = 1;
+    matchBookToPosition(gameBoard);
+    return 1;
 }
 
 void refuseSetUp(const char* fen) {

@@ -27,6 +27,7 @@ inline constexpr int GameRecordPlies = KeyHistorySize;
 struct GameRecord {
     int positionPlayable = 1;  // 0 after a set-up the engine refuses to play from
     int fromStart = 0;         // the game began at the start position of a new game, not a set-up
+    int bookByPosition = 0;    // the set-up looks its position up in the book (setUpGameWithBook)
     int length = 0;            // moves that can be taken back
     int next = 0;              // the slot of the next move
     Move moves[GameRecordPlies];
@@ -36,8 +37,14 @@ struct GameRecord {
 extern GameRecord game;
 
 // Sets up the position of a FEN text as a new game with nothing to take back; the book is off.
-// Returns whether the engine can play from it (game.positionPlayable).
+// Castling rights are read by the rules of the settings' game (standard chess or Chess960); in
+// standard chess a text whose rights only Chess960 has is refused. Returns whether the engine can
+// play from it (game.positionPlayable).
 int setUpGame(const char* fen);
+
+// The same for a position a front end sends without the moves that led to it: when a book game
+// reaches it, the book answers from there (and again from where a take-back returns to).
+int setUpGameWithBook(const char* fen);
 
 // A set-up the engine refuses: the text is read as setUpGame reads it, but the engine plays no
 // move from it (game.positionPlayable 0) until the next set-up or new game.
@@ -61,7 +68,8 @@ int playGameMove(Move move);
 // Takes back the last move of the game, the position and the repetition history exactly as they
 // were before it. Returns 0 when there is no move to take back (the start of the game, or the
 // set-up position), else 1. In a game from the start position the book then follows the moves
-// that stand, within its plies; otherwise it stays off.
+// that stand, within its plies, and in a game set up with the book the book looks up the position
+// taken back to; otherwise it stays off.
 int takeBackGameMove();
 
 // Takes back the last count moves, or none when fewer can be taken back. Returns whether it did.

@@ -106,10 +106,13 @@ int placementFits(const char* placement, int emptyRanks) {
     return ranks == 8 && (squares == 8 || (emptyRanks && squares == 0));
 }
 
+// KQkq, or the files of the rooks (X-FEN and Shredder-FEN, such as HAha), each at most once; the
+// game's rules decide what the position makes of them.
 int castlingFits(const char* rights) {
     if (std::strcmp(rights, "-") == 0) return 1;
+    if (std::strlen(rights) > 4) return 0;
     for (const char* c = rights; *c != '\0'; ++c) {
-        if (std::strchr("KQkq", *c) == nullptr || std::strchr(c + 1, *c) != nullptr) return 0;
+        if (std::strchr("KQkqABCDEFGHabcdefgh", *c) == nullptr || std::strchr(c + 1, *c) != nullptr) return 0;
     }
     return 1;
 }
@@ -222,7 +225,7 @@ int setUpGameLine(const char* fen, const char* moves, GameLineRefusal& refusal) 
     } else if (fromStart) {
         setUpGame(StartPositionFen);
         book = freshBook;
-    } else if (!setUpGame(newFen)) {
+    } else if (!setUpGameWithBook(newFen)) {
         putBack();
         return refuse(refusal, GameLineBadFen, 0, "");
     }
@@ -236,7 +239,7 @@ int setUpGameLine(const char* fen, const char* moves, GameLineRefusal& refusal) 
             status = GameLineBadMoveText;
         } else if (lookupTextMove(text, move) != TextLegal) {
             status = GameLineIllegalMove;
-        } else if (movePromotion(move) != 0 && text[4] == '\0') {
+        } else if (movePiece(move) == Pawn && movePromotion(move) != 0 && text[4] == '\0') {
             status = GameLineBadMoveText;  // a promotion names its piece
         }
         if (status != GameLineSetUp) {

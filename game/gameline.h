@@ -29,7 +29,8 @@ struct GameLineRefusal {
 void startGameLines(const char* bookPath, BookTextHook unresolved);
 
 // Sets up fen (null: the start position) and plays the blank-separated move texts of moves (null:
-// none) as game moves. A line that continues the one set up last (the same position, and its
+// none) as game moves. The book follows the moves from the start position, and from a FEN position
+// the book games that reach it. A line that continues the one set up last (the same position, and its
 // moves first) plays only the moves it adds, so that the game, the book and the search's ordering
 // memory go the same way as in a game played move by move. A refused line changes nothing: the
 // game stays as the last accepted line left it. Returns refusal.status.

@@ -9,6 +9,7 @@
 #include "board/position.h"
 #include "game/game.h"
 #include "game/gameboard.h"
+#include "game/settings.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 
@@ -113,7 +114,8 @@ bool exactlyOneMove(const MoveRequest& request, const char* afterCastling) {
 }
 
 bool matches(Move m, const MoveRequest& request) {
-    if (moveTo(m) != request.target) return false;
+    // A castling whose king moves one file or none is no king move to its target.
+    if (moveTo(m) != request.target || (movePiece(m) == King && movePromotion(m) != 0)) return false;
     if (request.origin >= 0) {
         if (moveFrom(m) != request.origin) return false;
     } else if (movePiece(m) != request.kind) {
@@ -125,12 +127,61 @@ bool matches(Move m, const MoveRequest& request) {
     return true;
 }
 
+// Chess960 castling texts: O-O and O-O-O (with a check or mate sign at most in the exact reading),
+// and the king taking its own rook in coordinates. Returns -2 for any other text.
+constexpr int NotCastlingText = -2;
+
+int lookupChess960Castling(const char* text, bool exact, Move& move) {
+    const BoardState& board = gameBoard;
+    const int side = board.sideToMove;
+    int kingSide = -1;
+    const char* rest = nullptr;
+    if (std::strncmp(text, "O-O-O", 5) == 0) {
+        kingSide = 0;
+        rest = text + 5;
+    } else if (std::strncmp(text, "O-O", 3) == 0) {
+        kingSide = 1;
+        rest = text + 3;
+    } else if (isFileLetter(text[0]) && isRankDigit(text[1]) && isFileLetter(text[2]) && isRankDigit(text[3])) {
+        const Square from = (text[0] - 'a') + 8 * (text[1] - '1');
+        const Square to = (text[2] - 'a') + 8 * (text[3] - '1');
+        const Bitboard ownRooks = board.kindBoards[Rook] & board.sideBoards[side];
+        if (from != board.kingSquare[side] || (ownRooks & squareBit[to]) == 0 || rankOf(from) != rankOf(to)) {
+            return NotCastlingText;
+        }
+        kingSide = fileOf(to) > fileOf(from);
+        rest = text + 4;
+    } else {
+        return NotCastlingText;
+    }
+    const bool coordinates = text[0] != 'O';
+    if (!coordinates && exact && (*rest == '+' || *rest == '#')) ++rest;
+    if (exact ? *rest != '\0' : *rest >= '0') return coordinates ? TextIllegal : NotCastlingText;
+    if (!game.positionPlayable) return TextIllegal;
+    Move list[MaxMoves];
+    int count = 0;
+    generateMoves(board, checkersOf(board, side), side, list, count);
+    for (int i = 0; i < count; ++i) {
+        if (isCastling(list[i]) && castlesKingSide(list[i]) == kingSide) move = list[i];
+    }
+    // The king takes a rook other than the one the right names: no castling.
+    if (move != 0 && coordinates &&
+        board.castling.rookSquare[castlingRightIndex(side, kingSide)] != (text[2] - 'a') + 8 * (text[3] - '1')) {
+        move = 0;
+    }
+    return move != 0 ? TextLegal : TextIllegal;
+}
+
 }  // namespace
 
 int lookupTextMove(char* text, Move& move, MoveTextReading reading) {
     move = 0;
     const BoardState& board = gameBoard;
     const int side = board.sideToMove;
+    if (settings.chess960 || board.castling.anyStart) {
+        const int status = lookupChess960Castling(text, reading == ExactReading, move);
+        if (status != NotCastlingText) return status;
+    }
     // The exact reading judges what follows a castling text by the text as sent.
     char sent[MoveTextLimit + 1];
     std::snprintf(sent, sizeof sent, "%s", text);
@@ -168,12 +219,14 @@ int isMoveText(const char* text) {
     return parseMoveText(copy, request) ? 1 : 0;
 }
 
-char* lineText(const Move* moves, int count, char* out, int size) {
+char* gameMoveText(Move move, int form, char out[6]) { return moveTextOn(gameBoard, move, form, out); }
+
+char* lineText(const Move* moves, int count, int form, char* out, int size) {
     int used = 0;
     out[0] = '\0';
     for (int i = 0; i < count && used + 7 <= size; ++i) {
         char text[6];
-        moveText(moves[i], text);
+        gameMoveText(moves[i], form, text);
         for (const char* c = text; *c != '\0'; ++c) out[used++] = *c;
         out[used++] = ' ';
         out[used] = '\0';

@@ -2,6 +2,7 @@
 // Moves as text: finding the legal move a text names, and writing moves and lines as text.
 #pragma once
 
+#include "board/position.h"
 #include "board/types.h"
 
 enum TextMoveStatus : int {
@@ -24,11 +25,17 @@ enum MoveTextReading : int { LenientReading = 0, ExactReading = 1 };
 // nothing. Castling written with the letter O is rewritten in the buffer as the king's move
 // (Kg1, Kc8), which is the text a refusal then shows. In a position the engine refused to play
 // from no move is legal. A text that fits the grammar but that the reading refuses is TextIllegal.
+// In Chess960 (the settings' game, or a position set up with its castling) O-O and O-O-O name the
+// castling of that wing and are left as they are, the king taking its own rook (e1h1) names a
+// castling too, and a castling whose king moves one file or none is named in no other way.
 int lookupTextMove(char* text, Move& move, MoveTextReading reading = LenientReading);
 
 // 1 when text fits the move grammar (whatever the position), without changing it.
 int isMoveText(const char* text);
 
-// The moves of a line in coordinate notation, each followed by one blank, into out (zero-
-// terminated; size bytes at most). Returns out.
-char* lineText(const Move* moves, int count, char* out, int size);
+// A move of the game's position as text: coordinates, castling in the given CastlingForm.
+char* gameMoveText(Move move, int form, char out[6]);
+
+// The moves of a line in coordinate notation, castling in the given form, each followed by one
+// blank, into out (zero-terminated; size bytes at most). Returns out.
+char* lineText(const Move* moves, int count, int form, char* out, int size);

@@ -10,6 +10,9 @@ inline constexpr int StrengthEloMin = 800;
 inline constexpr int StrengthEloMax = 2050;
 inline constexpr int StrengthSkillMax = 20;
 
+inline constexpr int DefaultMoveOverheadMs = 10;
+inline constexpr int MaxMoveOverheadMs = 5000;
+
 struct GameSettings {
     int engineSide = -1;  // -1 none (force mode), else the side the engine plays
     int maxDepth = 32;
@@ -20,11 +23,17 @@ struct GameSettings {
     int ponderEnabled = 0;
     int postEnabled = 1;
     int searchThreads = 1;  // threads that search at once, the main one included
+    // Milliseconds each budget gives up for the lag between the engine and the clock that runs
+    // the game (a slow front end, an adapter, a server); the classic dialect keeps its budget whole.
+    int moveOverheadMs = DefaultMoveOverheadMs;
     // The strength to play at: with limitStrength set the rating elo, else the skill level; the
     // defaults play at full strength.
     int limitStrength = 0;
     int elo = StrengthEloMax;
     int skillLevel = StrengthSkillMax;
+    // The game is Chess960 (Fischer random chess): a set-up position may start king and rooks
+    // anywhere on the first rank, and castling follows its rules. Off, set-ups are standard chess.
+    int chess960 = 0;
 };
 
 extern GameSettings settings;

@@ -87,11 +87,7 @@ void recordStrengthLine(const IterationReport& report, void* context) {
         }
         // Each iteration reports its lines in order, each once.
         if (report.line == lines.runningCount + 1) {
-            StrengthLine& line = lines.running[lines.runningCount++];
-            line.depth = report.depth;
-            line.score = report.score;
-            line.pvLength = report.pvLength < MaxSearchPly ? report.pvLength : MaxSearchPly;
-            for (int i = 0; i < line.pvLength; ++i) line.pv[i] = report.pv[i];
+            keepReportedLine(lines.running[lines.runningCount++], report);
             const int wanted = report.lines < StrengthLinesMax ? report.lines : StrengthLinesMax;
             if (lines.runningCount == wanted) {
                 lines.doneDepth = lines.runningDepth;

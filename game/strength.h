@@ -11,6 +11,7 @@
 
 #include "board/types.h"
 #include "game/bookdraw.h"
+#include "game/linesets.h"
 #include "search/deepening.h"
 
 // The most root lines a level compares.
@@ -46,12 +47,7 @@ void seedStrengthDraw(std::uint32_t seed);
 int chooseStrengthLine(const int* scores, int count, int marginCp, BookDraw& draw);
 
 // One root line of a finished or running iteration, as the search reported it.
-struct StrengthLine {
-    int depth;
-    int score;
-    int pvLength;
-    Move pv[MaxSearchPly];
-};
+using StrengthLine = ReportedLine;
 
 // What a limited search keeps of its iterations for the choice: the lines of the deepest
 // iteration that reported all of them, and those of the one still running. It stands between

@@ -1,28 +1,64 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/think.h"
 
+#include <chrono>
+#include <thread>
+
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "game/book.h"
 #include "game/bookdraw.h"
 #include "game/game.h"
 #include "game/gameboard.h"
+#include "game/linesets.h"
 #include "game/settings.h"
 #include "game/strength.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
 #include "platform/platform.h"
+#include "search/hashtable.h"
 #include "search/threads.h"
 
 namespace {
 
 constexpr std::int64_t PonderBudgetCs = 99999999;
 
+// The search that chooseMove runs, or ran last: what a ponderhit and the wait for a level's move
+// time need of it.
+struct ActiveThink {
+    int searching;  // inside the deepening now
+    SearchClock clock;
+    StrengthLevel level;
+    TimeLimits time;  // the limits in force
+    std::uint64_t startMs;
+};
+
+ActiveThink active;
+
 int isListed(Move move, const Move* list, int count) {
     for (int i = 0; i < count; ++i) {
         if (list[i] == move) return 1;
     }
     return 0;
+}
+
+// The lines of a search that reports several, as the front end is shown them.
+LineSets lineSets;
+
+void takeLine(ThinkResult& result, const ReportedLine& line) {
+    result.move = line.pv[0];
+    result.score = line.score;
+    result.depth = line.depth;
+    result.pvLength = line.pvLength;
+    for (int i = 0; i < line.pvLength; ++i) result.pv[i] = line.pv[i];
+}
+
+int sameLine(const ReportedLine& a, const ReportedLine& b) {
+    if (a.depth != b.depth || a.score != b.score || a.pvLength != b.pvLength) return 0;
+    for (int i = 0; i < a.pvLength; ++i) {
+        if (a.pv[i] != b.pv[i]) return 0;
+    }
+    return 1;
 }
 
 // The first legal move the request leaves in; 0 when it leaves none.
@@ -35,14 +71,21 @@ Move firstMoveLeft(const ThinkRequest& request, const Move* legal, int count) {
 
 }  // namespace
 
-TimeLimits gameClockLimits(int pondering) {
-    if (!pondering && settings.moveTimeMs > 0) return fixedMoveLimits(settings.moveTimeMs);
-    const std::int64_t budget = pondering ? PonderBudgetCs : settings.timeLeft;
-    return computeTimeLimits(budget, settings.movesPerControl, settings.incrementMs, gameBoard.plyClock);
+SearchClock gameClock(int pondering) {
+    SearchClock clock{};
+    clock.timed = 1;
+    clock.timeLeftCs = pondering ? PonderBudgetCs : settings.timeLeft;
+    clock.incrementMs = settings.incrementMs;
+    clock.movesPerControl = settings.movesPerControl;
+    clock.plyClock = gameBoard.plyClock;
+    if (!pondering) clock.fixedMoveMs = settings.moveTimeMs;
+    clock.maxDepth = settings.maxDepth;
+    return clock;
 }
 
 int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     result = ThinkResult{};
+    active = ActiveThink{};
     const int side = gameBoard.sideToMove;
     result.moveNumber = moveNumber();
     // Mated or stalemated already: there is nothing to search or play.
@@ -58,6 +101,9 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         return 1;
     }
 
+    const SearchLimits budget = searchLimits(request.clock, level);
+    // Before the clock starts: the first search sets up the tables at the size asked for.
+    prepareHashTables();
     SearchState& s = mainSearch();
     s.board = gameBoard;
     s.eval.evalCount = 0;
@@ -71,7 +117,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     // run; the search's steady clock may start near zero at every boot.
     seedBookDraw(bookDraw, static_cast<std::uint32_t>(wallClockMs()));
 
-    if (request.useBook && request.excludedCount == 0 && book.bookInUse) {
+    if (request.useBook && request.excludedCount == 0 && bookAnswers()) {
         if (book.bookGameCount[side] == 0) {
             book.bookInUse = 0;
         } else {
@@ -89,10 +135,14 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     }
 
     DeepeningLimits limits{};
-    limits.maxDepth = request.maxDepth;
-    limits.softLimitMs = request.limits.softMs;
-    limits.hardLimitMs = request.limits.hardMs;
-    limits.nodeLimit = request.nodeLimit;
+    limits.maxDepth = budget.maxDepth;
+    limits.softLimitMs = budget.time.softMs;
+    limits.hardLimitMs = budget.time.hardMs;
+    limits.nodeLimit = budget.nodeLimit;
+    limits.fineClock = budget.fineClock;
+    // Input is looked for often, unless lines waited from the start (a session sent all at once),
+    // which the usual first poll reads at the same node as it always has.
+    limits.finePolls = budget.fineClock && !request.inputWaiting;
     limits.stopPoll = request.stopPoll;
     limits.stopContext = request.stopContext;
     limits.report = request.report;
@@ -103,21 +153,28 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     limits.excludedCount = request.excludedCount;
     limits.threads = setSearchThreads(settings.searchThreads);
     limits.guarded = limits.threads > 1 || limits.lines > 1;
+    const int inSets = request.lines > 1 && request.report != nullptr;
+    if (inSets) {
+        startLineSets(lineSets, request.report, request.reportContext, request.completeCutSets);
+        limits.report = collectLineSet;
+        limits.reportContext = &lineSets;
+    }
     // A level is measured with one thread and its budget: more threads would share the budget and
     // play at a strength of their own.
     StrengthLines lines{};
     if (level.limited) {
         limits.threads = 1;
         limits.guarded = 0;
-        if (limits.nodeLimit == 0 || limits.nodeLimit > level.nodes) limits.nodeLimit = level.nodes;
         if (limits.lines < level.lines) limits.lines = level.lines;
-        lines.forward = request.report;
-        lines.forwardContext = request.reportContext;
+        lines.forward = limits.report;
+        lines.forwardContext = limits.reportContext;
         lines.forwardLines = request.lines > 1 ? request.lines : 1;
         limits.report = recordStrengthLine;
         limits.reportContext = &lines;
     }
+    active = ActiveThink{1, request.clock, level, budget.time, s.searchStartMs};
     const DeepeningResult found = iterativeDeepening(s, limits);
+    active.searching = 0;
     const HelperCounts helpers = limits.threads > 1 ? helperCounts() : HelperCounts{};
 
     result.score = found.score;
@@ -126,6 +183,9 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     result.pvLength = found.pvLength;
     for (int i = 0; i < found.pvLength; ++i) result.pv[i] = found.pv[i];
     result.move = found.bestMove;
+    // The front end has been shown the lines best first: the move is the first one's.
+    const ReportedLine* shown = inSets ? finishLineSets(lineSets) : nullptr;
+    if (shown != nullptr) takeLine(result, *shown);
     // With one line there is nothing to choose: the search's own move stands, with what its last,
     // unfinished iteration found, as at full strength.
     int lineCount = 0;
@@ -135,11 +195,16 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         int scores[StrengthLinesMax];
         for (int i = 0; i < lineCount; ++i) scores[i] = choice[i].score;
         const StrengthLine& line = choice[chooseStrengthLine(scores, lineCount, level.marginCp, strengthDraw)];
-        result.move = line.pv[0];
-        result.score = line.score;
-        result.depth = line.depth;
-        result.pvLength = line.pvLength;
-        for (int i = 0; i < line.pvLength; ++i) result.pv[i] = line.pv[i];
+        takeLine(result, line);
+        // The front end was shown last the first line of the last set, or with one line the
+        // latest best line; the line of the move follows when it is another.
+        if (!inSets && lines.runningCount > 0) shown = &lines.running[0];
+        if (request.report != nullptr && (shown == nullptr || !sameLine(*shown, line))) {
+            const std::uint64_t nodes = s.nodeCount + s.quiescenceNodeCount;
+            const IterationReport report{line.depth, line.score, nodes, searchElapsedMs(s), line.pv, line.pvLength,
+                                         1, inSets ? lineSets.sentCount : 1};
+            request.report(report, request.reportContext);
+        }
     }
     if (result.move == 0) {
         // No iteration produced a line (a depth limit below one, or a first iteration cut short):
@@ -151,13 +216,32 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     result.nodes = s.nodeCount + helpers.nodes;
     result.quiescenceNodes = s.quiescenceNodeCount + helpers.quiescenceNodes;
     result.evals = s.eval.evalCount + static_cast<std::uint32_t>(helpers.evals);
+    waitForMoveTime(request.stopPoll, request.stopContext);
     return 1;
+}
+
+int ponderhit() {
+    if (!active.clock.ponder) return 0;
+    active.clock.ponder = 0;
+    active.time = searchLimits(active.clock, active.level).time;
+    if (!active.searching) return 0;
+    SearchState& s = mainSearch();
+    s.softLimitMs = active.time.softMs;
+    s.hardLimitMs = active.time.hardMs;
+    // The search would notice only at its next look at the clock.
+    return currentTimeMs() - active.startMs >= active.time.softMs;
+}
+
+void waitForMoveTime(StopPoll stopPoll, void* context) {
+    while (currentTimeMs() - active.startMs < active.time.holdMs) {
+        if (stopPoll != nullptr && stopPoll(context)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook report, void* context) {
     ThinkRequest request{};
-    request.limits = gameClockLimits(pondering);
-    request.maxDepth = settings.maxDepth;
+    request.clock = gameClock(pondering);
     request.useBook = 1;
     request.pondering = pondering;
     request.stopPoll = stopPoll;

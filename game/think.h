@@ -10,20 +10,22 @@
 #include "search/deepening.h"
 
 struct ThinkRequest {
-    TimeLimits limits;
-    int maxDepth;
-    std::uint64_t nodeLimit;  // 0: none
+    SearchClock clock;        // the time, depth and nodes the search may take (searchLimits)
     int useBook;              // take the book's move while the book is in use
     StopPoll stopPoll;        // asked during the search whether to stop; null: never
     void* stopContext;
     IterationHook report;  // told of every finished iteration; null: nobody
     void* reportContext;
     int stopWhenMated;     // also end once the side to move is proved mated (DeepeningLimits)
-    int lines;             // best lines each iteration finds and reports; 0 or 1: one
+    // Best lines each iteration finds; 0 or 1: one. Several are reported as one set per
+    // iteration, best first (linesets.h), and the move is the first line's of the last set.
+    int lines;
+    int completeCutSets;  // with several lines: a set cut short is completed with earlier lines
     const Move* excluded;  // root moves not to search, excludedCount of them; with any, no book move
     int excludedCount;
     int pondering;     // a search on the opponent's time whose move is not played
     int fullStrength;  // search at full strength whatever level the settings ask for (analysis)
+    int inputWaiting;  // lines from the front end already wait as the search begins
 };
 
 struct ThinkResult {
@@ -44,15 +46,31 @@ struct ThinkResult {
 // side to move has no legal move, or none that the request leaves in (nothing is searched); else 1.
 // Below full strength (the settings' level, unless the request asks for full strength) the search
 // has the level's node budget and one thread, and the move is the level's choice among its best
-// lines, with the line, score and depth of that choice in the result; a pondering request then
-// searches nothing and returns the first legal move, since what it would leave in the tables would
-// make the next search stronger than the level.
+// lines, with the line, score and depth of that choice in the result; that line is reported once
+// more when it is not the one reported last, so that a front end shows the line of the move. A
+// pondering request then searches nothing and returns the first legal move, since what it would
+// leave in the tables would make the next search stronger than the level. A level's move found
+// before the time its clock holds it back for waits until then (waitForMoveTime) unless the stop
+// poll asks for it.
 int chooseMove(const ThinkRequest& request, ThinkResult& result);
 
-// The limits the game's clock settings give: the engine's clock or a fixed time per move, or when
-// pondering a budget that lasts until input arrives, the depth limit or a mate ends the search.
-TimeLimits gameClockLimits(int pondering);
+// The clock the game's settings give, as the xboard dialects keep them: the engine's clock or a
+// fixed time per move, and the depth limit; when pondering, a clock that lasts until input
+// arrives, the depth limit or a mate ends the search. The classic dialect marks it its own.
+SearchClock gameClock(int pondering);
 
-// The request think makes: the game's limits and depth, the book, and the caller's hooks.
+// The request think makes: the game's clock and depth, the book, and the caller's hooks.
 ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook report, void* context);
+
+// The opponent has played the move the search of a pondering clock (SearchClock.ponder) was on:
+// from now on the search has the limits of its clock, counted from its start, so that the time
+// it pondered counts toward the move. Also after that search has ended, for waitForMoveTime.
+// Returns 1 when the search has pondered past its soft limit already: it is to stop and move now.
+int ponderhit();
+
+// A level's move waits until the time its limits hold it back for (TimeLimits.holdMs, from the
+// start of the last chooseMove), asking stopPoll (null: nobody) every millisecond or so whether to
+// play it at once. Returns at once when there is nothing to wait for. chooseMove waits so itself;
+// a dialect calls it again after a ponderhit that came once the search had ended.
+void waitForMoveTime(StopPoll stopPoll, void* context);
 

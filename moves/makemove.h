@@ -27,7 +27,8 @@ inline void togglePiece(BoardState& board, int side, int kind, Square sq) {
     board.positionKey ^= pieceKey(side, kind, sq);
 }
 
-// The rook's move of a castling, given the king's target square.
+// The rook's move of a castling from e1 or e8 with the rook in its corner, given the king's target
+// square.
 inline void castleRook(BoardState& board, int side, Square kingTo) {
     Square rookFrom = A8;
     Square rookTo = D8;
@@ -45,6 +46,27 @@ inline void castleRook(BoardState& board, int side, Square kingTo) {
     board.sideBoards[side] ^= rookBits;
     board.kindBoards[Rook] ^= rookBits;
     board.positionKey ^= pieceKey(side, Rook, rookFrom) ^ pieceKey(side, Rook, rookTo);
+}
+
+// Where the rook of any other castling starts and lands: the right's own rook, to f1, d1, f8 or d8.
+struct CastlingRookMove {
+    Square from;
+    Square to;
+};
+inline CastlingRookMove castlingRookMove(const BoardState& board, int side, Move move) {
+    const int kingSide = castlesKingSide(move);
+    return CastlingRookMove{board.castling.rookSquare[castlingRightIndex(side, kingSide)],
+                            castlingRookTarget(side, kingSide)};
+}
+
+// The rook's move of such a castling. The king's own move, already made, may have left it where it
+// was, and the rook may land where the king stood or start where it lands: every change is a toggle.
+inline void castleRookAnyStart(BoardState& board, int side, Move move) {
+    const CastlingRookMove rook = castlingRookMove(board, side, move);
+    const Bitboard rookBits = squareBit[rook.from] ^ squareBit[rook.to];
+    board.sideBoards[side] ^= rookBits;
+    board.kindBoards[Rook] ^= rookBits;
+    board.positionKey ^= pieceKey(side, Rook, rook.from) ^ pieceKey(side, Rook, rook.to);
 }
 
 }  // namespace makemove_detail
@@ -71,8 +93,8 @@ inline void makeMove(BoardState& board, Move move, int side) {
             victim = (from & RankBits) | (to & FileBits);
             victimKind = Pawn;
         }
-        // Taking a rook on its corner removes its owner's right on that wing.
-        if (captured == Rook && (board.stateFlags & CastlingBits)) board.stateFlags &= castleKeepMask[to];
+        // Taking a rook on the square of a castling right removes that right.
+        if (captured == Rook && (board.stateFlags & CastlingBits)) board.stateFlags &= board.castling.keepMask[to];
         togglePiece(board, side ^ 1, victimKind, victim);
         board.plyClock &= PlyIndexMask;
         board.materialBalance += side == White ? pieceValue[victimKind] : -pieceValue[victimKind];
@@ -95,10 +117,14 @@ inline void makeMove(BoardState& board, Move move, int side) {
         case King:
             board.kingSquare[side] = board.kingSquare[side] == from ? to : from;
             board.stateFlags &= ~(WhiteCastlingRights << side);
-            if (((from ^ to) & 3) == 2) castleRook(board, side, to);
+            if (movePromotion(move) != 0) {
+                castleRookAnyStart(board, side, move);
+            } else if (((from ^ to) & 3) == 2) {
+                castleRook(board, side, to);
+            }
             break;
         case Rook:
-            if (board.stateFlags & CastlingBits) board.stateFlags &= castleKeepMask[from];
+            if (board.stateFlags & CastlingBits) board.stateFlags &= board.castling.keepMask[from];
             break;
         default:
             break;
@@ -125,7 +151,7 @@ inline KeysAfterMove keysAfterMove(const BoardState& board, Move move, int side)
             key ^= pieceKey(side ^ 1, Pawn, (from & RankBits) | (to & FileBits));
         } else {
             key ^= pieceKey(side ^ 1, captured, to);
-            if (captured == Rook) flags &= castleKeepMask[to];
+            if (captured == Rook) flags &= board.castling.keepMask[to];
         }
     }
     switch (kind) {
@@ -138,13 +164,16 @@ inline KeysAfterMove keysAfterMove(const BoardState& board, Move move, int side)
             break;
         case King:
             flags &= ~(WhiteCastlingRights << side);
-            if (((from ^ to) & 3) == 2) {
+            if (movePromotion(move) != 0) {
+                const CastlingRookMove rook = castlingRookMove(board, side, move);
+                key ^= pieceKey(side, Rook, rook.from) ^ pieceKey(side, Rook, rook.to);
+            } else if (((from ^ to) & 3) == 2) {
                 const Square rookFrom = to == G1 ? H1 : to == C1 ? A1 : to == G8 ? H8 : A8;
                 const Square rookTo = to == G1 ? F1 : to == C1 ? D1 : to == G8 ? F8 : D8;
                 key ^= pieceKey(side, Rook, rookFrom) ^ pieceKey(side, Rook, rookTo);
             }
             break;
-        case Rook: flags &= castleKeepMask[from]; break;
+        case Rook: flags &= board.castling.keepMask[from]; break;
         default: break;
     }
     return KeysAfterMove{key, flags};

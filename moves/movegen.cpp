@@ -94,6 +94,48 @@ Move* appendCastling(const BoardState& board, Square rook, int side, Bitboard oc
     return out;
 }
 
+// The squares from a to b along a rank, both included.
+Bitboard rankSpan(Square a, Square b) {
+    const Square low = a < b ? a : b;
+    const Square high = a < b ? b : a;
+    return (squareBit[high] | (squareBit[high] - 1)) & ~(squareBit[low] - 1);
+}
+
+// Castling from any start (Chess960), for the rook on its square: king and rook end on g1 and f1
+// (c1 and d1). Every square either crosses or lands on is empty but for the two of them, the king
+// starts on, crosses and lands on no attacked square, and the rook that shielded the king along the
+// rank cannot have left it in check there. A castling that standard chess also has keeps its
+// standard word.
+Move* appendCastlingAnyStart(const BoardState& board, Square rook, int side, Bitboard occ, Move* out) {
+    const Square king = board.kingSquare[side];
+    for (int kingSide = 1; kingSide >= 0; --kingSide) {
+        if ((board.stateFlags & castlingRight(side, kingSide)) == 0 ||
+            board.castling.rookSquare[castlingRightIndex(side, kingSide)] != rook) {
+            continue;
+        }
+        const Square kingTo = castlingKingTarget(side, kingSide);
+        const Square rookTo = castlingRookTarget(side, kingSide);
+        const Bitboard both = squareBit[king] | squareBit[rook];
+        if ((rankSpan(king, kingTo) | rankSpan(rook, rookTo)) & occ & ~both) continue;
+        bool attacked = false;
+        for (Bitboard path = rankSpan(king, kingTo) & ~squareBit[king]; path != 0 && !attacked;) {
+            attacked = isAttacked(board, popLowestSquare(path), side) != 0;
+        }
+        if (attacked) continue;
+        const Bitboard after = (occ & ~both) | squareBit[kingTo] | squareBit[rookTo];
+        if (lineAttack(Rank, kingTo, after) & board.sideBoards[side ^ 1] & rooksAndQueens(board)) continue;
+        const bool standard = king == standardKingStart(side) && rook == standardRookStart(side, kingSide);
+        *out++ = base(King, king, side) | kingTo << 6 | (standard ? 0 : CastlingMark);
+    }
+    return out;
+}
+
+// The castling moves that come after the moves of this rook.
+inline Move* appendCastlingOf(const BoardState& board, Square rook, int side, Bitboard occ, Move* out) {
+    return board.castling.anyStart ? appendCastlingAnyStart(board, rook, side, occ, out)
+                                   : appendCastling(board, rook, side, occ, out);
+}
+
 template <bool AllMoves>
 int generate(const BoardState& board, Bitboard checkers, int side, Move* list, int& count) {
     const Square k = board.kingSquare[side];
@@ -193,7 +235,7 @@ int generate(const BoardState& board, Bitboard checkers, int side, Move* list, i
             const Square r = popLowestSquare(b);
             const Bitboard a = rookAttacks(r, occ);
             out = appendCapturesAndQuiets(board, base(Rook, r, side), a & enemy, a & ~occ, out);
-            if (board.stateFlags & CastlingBits) out = appendCastling(board, r, side, occ, out);
+            if (board.stateFlags & CastlingBits) out = appendCastlingOf(board, r, side, occ, out);
         }
         for (Bitboard b = free & board.kindBoards[Bishop]; b != 0;) {
             const Square s = popLowestSquare(b);
@@ -359,7 +401,7 @@ KESTROVE_ALWAYS_INLINE int countQuietPositionWith(const BoardState& board, int s
         lanes.add(rookAttacks(r, occ) & notOwn);
         if (board.stateFlags & CastlingBits) {
             Move castling[1];
-            count += static_cast<int>(appendCastling(board, r, side, occ, castling) - castling);
+            count += static_cast<int>(appendCastlingOf(board, r, side, occ, castling) - castling);
         }
     }
     for (Bitboard b = free & board.kindBoards[Queen]; b != 0;) {
@@ -431,6 +473,20 @@ int generateMoves(const BoardState& board, Bitboard checkers, int side, Move* li
 
 int generateCaptures(const BoardState& board, Bitboard checkers, int side, Move* list, int& count) {
     return generate<false>(board, checkers, side, list, count);
+}
+
+int generateCastling(const BoardState& board, int side, Move* list) {
+    const Bitboard occ = occupancy(board);
+    const Bitboard rooks = board.kindBoards[Rook] & board.sideBoards[side];
+    Move* out = list;
+    // Queen side first, as the rooks come in the order of their squares.
+    for (int kingSide = 0; kingSide <= 1; ++kingSide) {
+        const Square rook = board.castling.rookSquare[castlingRightIndex(side, kingSide)];
+        if ((board.stateFlags & castlingRight(side, kingSide)) != 0 && (rooks & squareBit[rook]) != 0) {
+            out = appendCastlingOf(board, rook, side, occ, out);
+        }
+    }
+    return static_cast<int>(out - list);
 }
 
 namespace {

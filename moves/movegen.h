@@ -19,6 +19,9 @@ void addPromotions(const BoardState& board, Square from, int side, Bitboard capt
 // checkers in a double check). The moves land in list (room for MaxMoves), their number in count.
 int generateMoves(const BoardState& board, Bitboard checkers, int side, Move* list, int& count);
 int generateCaptures(const BoardState& board, Bitboard checkers, int side, Move* list, int& count);
+// The castling moves of side, which is not in check, as generateMoves lists them (at most two, into
+// list); returns their number.
+int generateCastling(const BoardState& board, int side, Move* list);
 // The length of the list generateMoves would write, counted without writing it; with the
 // processor's population count instruction where the processor has one.
 int countMoves(const BoardState& board, Bitboard checkers, int side);

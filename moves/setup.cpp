@@ -28,8 +28,8 @@ bool playedOutOfCheck(BoardState& board, Square target) {
 
 }  // namespace
 
-void setPosition(BoardState& board, const char* text) {
-    readFen(board, text);
+void setPosition(BoardState& board, const char* text, int rules) {
+    readFen(board, text, rules);
     const Square target = board.stateFlags & EnPassantBits;
     if (target != 0 && !playedOutOfCheck(board, target)) board.stateFlags &= ~EnPassantBits;
 

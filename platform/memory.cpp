@@ -44,9 +44,15 @@ int processorsAvailable() {
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/threading.h>
+#endif
+
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 constexpr std::size_t HugePage = std::size_t{1} << 21;
+#endif
 
 std::size_t pageSize() {
     const long size = sysconf(_SC_PAGESIZE);
@@ -65,6 +71,10 @@ void* mapZeroed(std::size_t bytes) {
 void* allocateBlock(std::size_t bytes) {
     if (bytes == 0 || bytes > SIZE_MAX / 2) return nullptr;
     const std::size_t size = roundUp(bytes, pageSize());
+#if defined(__EMSCRIPTEN__)
+    // WebAssembly has no huge pages, and its mappings can only be given back whole.
+    return mapZeroed(size);
+#else
     if (size < HugePage) return mapZeroed(size);
     // Map a huge page more than needed and give back the parts before the first huge-page
     // boundary and after the block, so that the block starts on one.
@@ -81,6 +91,7 @@ void* allocateBlock(std::size_t bytes) {
     madvise(block, size, MADV_HUGEPAGE);
 #endif
     return block;
+#endif
 }
 
 void releaseBlock(void* block, std::size_t bytes) {
@@ -88,7 +99,11 @@ void releaseBlock(void* block, std::size_t bytes) {
 }
 
 int processorsAvailable() {
-#if defined(__linux__)
+#if defined(__EMSCRIPTEN__)
+    // What the browser's navigator.hardwareConcurrency (or Node.js) tells.
+    const int logical = emscripten_num_logical_cores();
+    return logical > 0 ? logical : 1;
+#elif defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {

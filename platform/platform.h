@@ -17,7 +17,17 @@ std::uint64_t wallClockMs();
 // consumes. Also sees text already read into this layer's own buffer.
 int inputPending();
 
-// Reads one whole line into buf, zero-terminated, with its line end. Of a line longer than size - 1
+// The most threads the host lets the program run, where it sets a limit: a browser page as many as
+// its navigator.hardwareConcurrency says. 0 where there is none.
+int hostThreadLimit();
+
+// Waits, without spinning, until input is pending or timeoutMs have passed; returns what
+// inputPending() then returns.
+int waitForInput(int timeoutMs);
+
+// Reads one whole line into buf, zero-terminated, with its line end: a line feed, a carriage return
+// and line feed, or a carriage return alone (a line feed that arrives later than its carriage
+// return still counts as part of that one line end). Of a line longer than size - 1
 // characters only the first size - 1 are kept (no line end then) and the rest is dropped, so that
 // no part of it is ever taken for a line of its own. Returns 0 at end of input with nothing read,
 // else 1.

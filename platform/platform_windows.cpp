@@ -28,6 +28,9 @@ int bufferStart = 0;
 int bufferEnd = 0;
 // A chunk that ended in a carriage return: it becomes part of a line end if a line feed follows.
 bool heldCarriageReturn = false;
+// The last line handed out ended in a carriage return that was the last byte read: a line feed
+// that comes next completes that line end and is no input of its own.
+bool lineFeedMayFollow = false;
 bool inputEnded = false;
 
 HANDLE inputHandle = nullptr;
@@ -61,6 +64,10 @@ void preparePolling() {
 
 // Appends one raw byte to the buffer, turning CR LF into LF as a text stream does.
 void storeTranslated(char c) {
+    if (lineFeedMayFollow) {
+        lineFeedMayFollow = false;
+        if (c == '\n') return;  // the rest of the line end already handed out
+    }
     if (heldCarriageReturn) {
         heldCarriageReturn = false;
         if (c == '\n') {
@@ -76,12 +83,12 @@ void storeTranslated(char c) {
     }
 }
 
-// Refills the empty buffer from the handle, blocking until some text is there. Returns false at
-// end of input with nothing left to hand out.
-bool fillBuffer() {
+// Reads one chunk from the handle into the empty buffer, blocking until some text is there.
+// Returns false at end of input; the buffer may stay empty when the chunk was a held line feed.
+bool readChunk() {
     bufferStart = 0;
     bufferEnd = 0;
-    while (bufferEnd == 0) {
+    for (;;) {
         if (inputEnded) return false;
         char chunk[InputChunkSize];
         DWORD received = 0;
@@ -92,6 +99,7 @@ bool fillBuffer() {
         if (!inputIsPipe && received == 0 && GetLastError() == ERROR_OPERATION_ABORTED) continue;
         if (readOk == 0 || received == 0) {
             inputEnded = true;
+            lineFeedMayFollow = false;
             if (heldCarriageReturn) {
                 heldCarriageReturn = false;
                 inputBuffer[bufferEnd++] = '\r';
@@ -99,8 +107,24 @@ bool fillBuffer() {
             return bufferEnd > 0;
         }
         for (DWORD i = 0; i < received; ++i) storeTranslated(chunk[i]);
+        return true;
     }
-    return true;
+}
+
+// Refills the empty buffer, blocking until some text or a held carriage return is there. Returns
+// false at end of input with nothing left to hand out.
+bool fillBuffer() {
+    while (readChunk()) {
+        if (bufferEnd > 0 || heldCarriageReturn) return true;
+    }
+    return false;
+}
+
+// Bytes waiting in the pipe, without reading them; 0 for a console or when the peek fails.
+DWORD bytesInPipe() {
+    DWORD available = 0;
+    if (!inputIsPipe || PeekNamedPipe(inputHandle, nullptr, 0, nullptr, &available, nullptr) == 0) return 0;
+    return available;
 }
 
 int clampToInt(DWORD count) {
@@ -130,6 +154,8 @@ std::uint64_t wallClockMs() {
     return (ticks - EpochOffset) / 10000;
 }
 
+int hostThreadLimit() { return 0; }
+
 int inputPending() {
     if (bufferStart < bufferEnd) return bufferEnd - bufferStart;
     if (heldCarriageReturn || inputEnded) return 1;
@@ -139,6 +165,13 @@ int inputPending() {
         // A failed peek (the front end closed the pipe, or input is not a pipe at all) counts as
         // input pending, so that a running search stops and the reader meets the end of input.
         if (PeekNamedPipe(inputHandle, nullptr, 0, nullptr, &available, nullptr) == 0) return 1;
+        if (available > 0 && lineFeedMayFollow) {
+            // The next byte may be the rest of a line end already handed out; the pipe holds it,
+            // so reading it does not block.
+            if (!readChunk()) return 1;
+            if (bufferEnd > 0) return bufferEnd;
+            return heldCarriageReturn ? 1 : 0;
+        }
         return clampToInt(available);
     }
     // A console always reports an event or so that is no input (a key release, a focus change).
@@ -147,18 +180,43 @@ int inputPending() {
     return events <= 1 ? 0 : clampToInt(events);
 }
 
+int waitForInput(int timeoutMs) {
+    // Neither a console (whose events are not all input) nor an anonymous pipe can be waited on
+    // for text, so the test is repeated with a pause of a millisecond between.
+    const std::uint64_t deadline = currentTimeMs() + static_cast<std::uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+        const int pending = inputPending();
+        if (pending != 0) return pending;
+        if (currentTimeMs() >= deadline) return 0;
+        Sleep(1);
+    }
+}
+
 int readInputLine(char* buf, int size) {
     if (size < 1) return 0;
     identifyInput();
     int length = 0;
     bool got = false;
     for (;;) {
-        if (bufferStart == bufferEnd && !fillBuffer()) break;
+        if (bufferStart == bufferEnd) {
+            // A carriage return that ended the last chunk ends the line unless a line feed has
+            // already arrived behind it.
+            if (heldCarriageReturn && bytesInPipe() == 0) {
+                heldCarriageReturn = false;
+                lineFeedMayFollow = true;
+                got = true;
+                if (length < size - 1) buf[length++] = '\r';
+                break;
+            }
+            if (!fillBuffer()) break;
+            continue;
+        }
         const char c = inputBuffer[bufferStart++];
         got = true;
         // Beyond what the caller can hold, the rest of the line is read past and dropped.
         if (length < size - 1) buf[length++] = c;
-        if (c == '\n') break;
+        // After the translation a carriage return left in the text stands alone.
+        if (c == '\n' || c == '\r') break;
     }
     buf[length] = '\0';
     return got || size == 1 ? 1 : 0;

@@ -120,6 +120,14 @@ EngineOptions parseOptions(int argc, char** argv) {
             if (!readTableValue("UCI_Elo", "--elo needs a rating", value, options.elo, options)) return options;
             continue;
         }
+        if (longOption("--move-overhead", argc, argv, i, value)) {
+            if (value == nullptr) return failWith(options, "--move-overhead needs a number of milliseconds%s", "");
+            if (!readTableValue("Move Overhead", "--move-overhead needs a number of milliseconds", value,
+                                options.moveOverheadMs, options)) {
+                return options;
+            }
+            continue;
+        }
         // The word testing frameworks start an engine with to read its signature and speed. The
         // node count holds for the default settings only, so nothing else may come with it.
         if (std::strcmp(arg, "bench") == 0) {
@@ -143,27 +151,40 @@ const char* programNameOf(const char* argv0) {
 }
 
 void printUsage(std::FILE* out, const char* programName) {
+    // The ranges and defaults are those the options are checked against.
+    const EngineOption& hash = *findOption("Hash", InAnyDialect);
+    const EngineOption& threads = *findOption("Threads", InAnyDialect);
+    const EngineOption& elo = *findOption("UCI_Elo", InAnyDialect);
+    const EngineOption& overhead = *findOption("Move Overhead", InAnyDialect);
     std::fprintf(out,
                  "Usage: %s [OPTION]...\n"
                  "  or:  %s bench\n"
-                 "A chess engine. A front end (xboard, WinBoard, PyChess, Scid, ...) starts it and talks\n"
-                 "to it over standard input and output.\n"
+                 "A chess engine. A front end (xboard, PyChess, Scid, ...) starts it and talks to\n"
+                 "it over standard input and output.\n"
                  "\n"
-                 "  -sd [DEPTH [FEN]]  search at most DEPTH plies, with no clock; with a position in\n"
-                 "                     FEN, set it up and wait in force mode\n"
-                 "  --book FILE        read the opening book from FILE\n"
-                 "  --hash MB          memory for the transposition tables, in MiB (the default is 128)\n"
-                 "  --threads N        search with N threads (1 to 256; the default is 1)\n"
-                 "  --elo N            play at the strength of a rating N (%d to %d; %d is full\n"
-                 "                     strength, the default)\n"
-                 "  bench              search the bench positions, print their node count (the line\n"
-                 "                     Bench: N) and the speed in nodes per second, and exit\n"
+                 "  -sd [DEPTH [FEN]]  search at most DEPTH plies, with no clock; with a FEN\n"
+                 "                     position, set it up and wait in force mode\n"
+                 "  --book=FILE        read the opening book from FILE\n"
+                 "  --hash=MB          memory for the transposition tables, in MiB (%d to\n"
+                 "                     %d; the default is %d)\n"
+                 "  --threads=N        search with N threads (%d to %d; the default is %d)\n"
+                 "  --elo=N            play at the strength of a rating N (%d to %d; %d is\n"
+                 "                     full strength, the default)\n"
+                 "  --move-overhead=MS take MS milliseconds off every time budget, for the lag\n"
+                 "                     between the engine and the game's clock (%d to %d; the\n"
+                 "                     default is %d; the classic xboard dialect has none)\n"
+                 "  bench              search the bench positions, print their node count (the\n"
+                 "                     line Bench: N) and the speed in nodes per second, and exit\n"
                  "  -h, --help         print this help and exit\n"
                  "  -v, --version      print the version and exit\n"
                  "\n"
-                 "Without --book the engine reads kesbook.pgn from the working directory, else the\n"
-                 "book installed with it, else it plays without a book. The manual page is %s(6).\n",
-                 programName, programName, StrengthEloMin, StrengthEloMax, StrengthEloMax, programName);
+                 "A long option's value may also come as the next argument: --hash %d.\n"
+                 "Without --book the engine reads kesbook.pgn from the working directory, else\n"
+                 "the book installed with it, else it plays without a book. The manual page is\n"
+                 "%s(6).\n",
+                 programName, programName, hash.min, hash.max, hash.defaultValue, threads.min, threads.max,
+                 threads.defaultValue, elo.min, elo.max, elo.max, overhead.min, overhead.max, overhead.defaultValue,
+                 hash.defaultValue, programName);
 }
 
 EngineOptions readEngineOptions(int argc, char** argv) {

@@ -28,6 +28,7 @@ struct EngineOptions {
     int hashMegabytes = 0;              // --hash; 0 keeps the tables' built-in size
     int threads = 0;                    // --threads; 0 keeps the one search thread
     int elo = 0;                        // --elo; 0 plays at full strength
+    int moveOverheadMs = -1;            // --move-overhead; -1 keeps the default
     char error[OptionsTextLimit] = {};  // the one-line message for OptionsError
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/settings.h"
+#include "platform/platform.h"
 #include "search/hashtable.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -23,17 +24,25 @@ namespace {
 constexpr int MinHashMegabytes = static_cast<int>(SmallestHashMegabytes);
 constexpr int MaxHashMegabytes = static_cast<int>(KESTROVE_MAX_HASH_MB);
 constexpr int MaxLines = 64;
+// A browser page allows as many search threads (Web Workers) as navigator.hardwareConcurrency says.
+const int MaxThreads = hostThreadLimit() > 0 && hostThreadLimit() < MaxSearchThreads ? hostThreadLimit() : MaxSearchThreads;
+
+// The size asked for last. xboard sends "memory" before every game: what a size gives is news
+// only when it is asked for the first time.
+int lastHashAsked = 0;
 
 void applyHash(int megabytes, const OptionVoice& voice) {
     const std::uint64_t asked = static_cast<std::uint64_t>(megabytes);
     const std::uint64_t entries = setHashSize(asked);
     const unsigned long long used = hashMegabytesOf(entries);
+    const int repeated = megabytes == lastHashAsked;
+    lastHashAsked = megabytes;
     char text[160];
     if (entries != hashEntriesFor(asked)) {
         std::snprintf(text, sizeof text, "Hash %d asked: no memory for it; two tables of %llu entries, %llu MB, stay in use",
                       megabytes, static_cast<unsigned long long>(entries), used);
         voice.note(text);
-    } else if (used != asked) {
+    } else if (used != asked && !repeated) {
         std::snprintf(text, sizeof text, "Hash %d asked: two tables of %llu entries, %llu MB, in use", megabytes,
                       static_cast<unsigned long long>(entries), used);
         voice.note(text);
@@ -53,7 +62,7 @@ const EngineOption optionTable[] = {
      "a number of megabytes", nullptr, applyHash, 1},
     {"Ponder", CheckOption, InUci, 0, 0, 1, nullptr, &optionSettings.ponder, nullptr, 0},
     {"OwnBook", CheckOption, InAnyDialect, 1, 0, 1, nullptr, &optionSettings.ownBook, nullptr, 0},
-    {"Threads", SpinOption, InUci, 1, 1, MaxSearchThreads, "a number", &settings.searchThreads, nullptr, 1},
+    {"Threads", SpinOption, InUci, 1, 1, MaxThreads, "a number", &settings.searchThreads, nullptr, 1},
     {"MultiPV", SpinOption, InAnyDialect, 1, 1, MaxLines, "a number", &optionSettings.multiPv, nullptr, 0},
     {"Clear Hash", ButtonOption, InAnyDialect, 0, 0, 0, nullptr, nullptr, applyClearHash, 0},
     {"UCI_AnalyseMode", CheckOption, InUci, 0, 0, 1, nullptr, &optionSettings.analyseMode, nullptr, 0},
@@ -63,6 +72,11 @@ const EngineOption optionTable[] = {
      &settings.elo, nullptr, 1},
     {"Skill Level", SpinOption, InAnyDialect, StrengthSkillMax, 0, StrengthSkillMax, "a number",
      &settings.skillLevel, nullptr, 0},
+    // Chess960: set-ups with its castling rights, castling written as the king taking its rook.
+    {"UCI_Chess960", CheckOption, InUci, 0, 0, 1, nullptr, &settings.chess960, nullptr, 0},
+    // Taken off every time budget, for the lag between the engine and the game's clock.
+    {"Move Overhead", SpinOption, InAnyDialect, DefaultMoveOverheadMs, 0, MaxMoveOverheadMs,
+     "a number of milliseconds", &settings.moveOverheadMs, nullptr, 1},
 };
 
 int isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }

@@ -6,14 +6,12 @@
 #include <cstring>
 
 #include "board/tables.h"
-#include "search/hashtable.h"
 
 void prepareEngine() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::signal(SIGINT, SIG_IGN);
     buildStaticTables();
-    clearHashTables();
 }
 
 namespace {

@@ -38,7 +38,6 @@ constexpr int QueueSize = 4 * LineSize;
 // Clock readings in milliseconds: about twelve days, well inside what the time budget takes.
 constexpr int MaxClockMs = 1 << 30;
 constexpr std::uint64_t MaxNodes = std::uint64_t{1} << 62;
-constexpr std::uint64_t NoLimit = ~std::uint64_t{0};
 
 enum Command : int {
     CmdNone,
@@ -73,12 +72,13 @@ struct SearchControl {
     int infinite;   // "go infinite": the answer waits for "stop"
     int stopAsked;
     int quitAsked;
-    TimeLimits afterPonderhit;  // the limits that apply from the ponderhit
+    int timeUp;  // the search pondered past its time: it moves at the ponderhit
     std::uint64_t goMs;         // when "go" came
     int clockRunning;           // the side's clock runs: from "go", or from the ponderhit on
     std::uint64_t clockStartMs;
     std::uint64_t reportedNodes;
     int ranked;  // several lines asked for: each info line names its rank
+    int setMs;   // with several lines: the time of the set being sent, read at its first line
 };
 
 const UciInput* input = nullptr;
@@ -110,6 +110,9 @@ void noteInfo(const char* text) { say("info string %s\n", text); }
 void refuseSetoption(const char* text) { say("info string setoption refused: %s\n", text); }
 
 const OptionVoice uciVoice{noteInfo, refuseSetoption, 1};
+
+// Castling as the king taking its own rook (e1h1) in Chess960, as the king's move otherwise.
+int castlingForm() { return settings.chess960 ? CastleAsKingTakesRook : CastleAsKingMove; }
 
 int isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -193,10 +196,12 @@ void reportIteration(const IterationReport& report, void*) {
     char score[24];
     scoreText(report.score, score, sizeof score);
     char pv[MaxSearchPly * 6 + 1];
-    lineText(report.pv, report.pvLength, pv, sizeof pv);
+    lineText(report.pv, report.pvLength, castlingForm(), pv, sizeof pv);
     const std::size_t pvLength = std::strlen(pv);
     if (pvLength > 0) pv[pvLength - 1] = '\0';  // the blank after the last move
-    const int ms = elapsedSinceGo();
+    // The lines of one set carry one time, as they carry one node count: read at its first line.
+    if (!current.ranked || report.line == 1) current.setMs = elapsedSinceGo();
+    const int ms = current.setMs;
     char text[MaxSearchPly * 6 + 160];
     // With several lines each names its rank; with one the line is the plain form.
     char rank[24] = "";
@@ -206,14 +211,6 @@ void reportIteration(const IterationReport& report, void*) {
                   static_cast<unsigned long long>(nodesPerSecond(report.nodes, ms)), ms, pv);
     std::fputs(text, stdout);
     current.reportedNodes = report.nodes;
-}
-
-// From the ponderhit on the search is an ordinary one: its clock starts then.
-void startClockAtPonderhit() {
-    SearchState& s = mainSearch();
-    s.searchStartMs = currentTimeMs();
-    s.softLimitMs = current.afterPonderhit.softMs;
-    s.hardLimitMs = current.afterPonderhit.hardMs;
 }
 
 // A line read while a search runs, or while its answer waits for "stop" or "ponderhit".
@@ -228,7 +225,7 @@ void readDuringSearch(const char* line) {
                 current.pondering = 0;
                 current.clockRunning = 1;
                 current.clockStartMs = currentTimeMs();
-                if (current.running) startClockAtPonderhit();
+                if (ponderhit()) current.timeUp = 1;
             }
             break;
         case CmdNone: break;  // nothing to do now or later
@@ -246,7 +243,7 @@ int pollInput(void*) {
         }
         readDuringSearch(searchLine);
     }
-    return current.stopAsked || current.quitAsked;
+    return current.stopAsked || current.quitAsked || current.timeUp;
 }
 
 // "go infinite" and "go ponder" answer only when told to, even when the search ended by itself.
@@ -447,25 +444,25 @@ GoRequest readGo(const char* text) {
     return go;
 }
 
-// The time the clock words allow the side to move: the same budget an xboard game gives. The
-// increment is the line's, or the one the game's clocks have shown when that is larger.
-TimeLimits clockLimits(const GoRequest& go, int shownIncrement) {
-    TimeLimits limits{NoLimit, NoLimit};
+// The clock of the side to move that the words give: the same budget an xboard game gives, less
+// the Move Overhead. The increment is the line's, or the one the game's clocks have shown when
+// that is larger.
+SearchClock goClock(const GoRequest& go, int shownIncrement) {
+    SearchClock clock{};
     const int side = gameBoard.sideToMove;
+    clock.plyClock = gameBoard.plyClock;
+    clock.ponder = go.ponder;
+    clock.depthOrNodesAsked = go.hasDepth || go.hasNodes || go.mate > 0;
+    if (go.infinite) return clock;
     if (go.hasTime[side]) {
-        // The budget shares the clock among the moves left in the control; UCI counts them down
-        // itself, which the rule reads as a control that ends that many moves from now.
-        const int perControl = go.movesToGo > 0 ? movesPlayedOf(gameBoard.plyClock) + go.movesToGo : 0;
-        const int increment = go.increment[side] > shownIncrement ? go.increment[side] : shownIncrement;
-        limits = computeTimeLimits(go.time[side] / 10, perControl, increment, gameBoard.plyClock);
+        clock.timed = 1;
+        clock.timeLeftCs = go.time[side] / 10;
+        clock.movesToGo = go.movesToGo;
+        clock.incrementMs = go.increment[side] > shownIncrement ? go.increment[side] : shownIncrement;
     }
-    if (go.hasMovetime) {
-        // The whole time is used: no iteration starts after it, and it stops the one running.
-        const std::uint64_t ms = static_cast<std::uint64_t>(go.movetime);
-        if (ms < limits.hardMs) limits.hardMs = ms;
-        if (2 * ms < limits.softMs) limits.softMs = 2 * ms;
-    }
-    return limits;
+    clock.moveTimeGiven = go.hasMovetime;
+    clock.moveTimeMs = go.movetime;
+    return clock;
 }
 
 // The legal moves the list of searchmoves leaves out, and the words that name no legal move.
@@ -478,7 +475,9 @@ void restrictTo(const GoRequest& go, UciGoPlan& plan) {
         int found = 0;
         for (int i = 0; i < count; ++i) {
             char text[6];
-            if (std::strcmp(moveText(legal[i], text), go.searchmovesWords[w]) == 0) listed[i] = found = 1;
+            if (std::strcmp(gameMoveText(legal[i], castlingForm(), text), go.searchmovesWords[w]) == 0) {
+                listed[i] = found = 1;
+            }
         }
         if (found) continue;
         const std::size_t used = std::strlen(plan.unknown);
@@ -496,24 +495,24 @@ int goSearch(const char* text) {
     if (plan.unknownCount > 0) say("info string searchmoves: left out what names no legal move here: %s\n", plan.unknown);
 
     ThinkRequest request{};
-    request.maxDepth = plan.maxDepth;
-    request.nodeLimit = plan.nodeLimit;
+    request.clock = plan.clock;
     request.useBook = plan.useBook;
-    request.limits = plan.ponder ? TimeLimits{NoLimit, NoLimit} : plan.limits;
     request.stopPoll = pollInput;
     request.report = reportIteration;
     // A search whose answer waits for "stop" or "ponderhit" gains nothing from deepening a mate.
     request.stopWhenMated = plan.infinite || plan.ponder;
     request.lines = plan.playsGame ? 1 : optionSettings.multiPv;
+    // Front ends keep a row per rank: a set cut short keeps the rows it did not reach.
+    request.completeCutSets = 1;
     request.excluded = plan.excluded;
     request.excludedCount = plan.excludedCount;
     // An analysis is at full strength whatever level the games are played at.
     request.fullStrength = optionSettings.analyseMode || plan.infinite;
+    request.inputWaiting = input->pending();
 
     current = SearchControl{};
     current.pondering = plan.ponder;
     current.infinite = plan.infinite;
-    current.afterPonderhit = plan.limits;
     current.goMs = currentTimeMs();
     current.clockRunning = !plan.ponder;
     current.clockStartMs = current.goMs;
@@ -533,9 +532,11 @@ int goSearch(const char* text) {
         say(checkersOf(gameBoard, gameBoard.sideToMove) != 0 ? "info depth 0 score mate 0\n"
                                                              : "info depth 0 score cp 0\n");
     } else if (result.fromBook) {
-        say("info string book move %s\n", moveText(result.move, move));
+        say("info string book move %s\n", gameMoveText(result.move, castlingForm(), move));
     }
     waitUntilAnswerIsAsked();
+    // A level's move found while pondering waits, after the ponderhit, as any other would.
+    if (found && !result.fromBook) waitForMoveTime(pollInput, nullptr);
     if (nodes > current.reportedNodes) {
         say("info nodes %llu nps %llu time %d\n", static_cast<unsigned long long>(nodes),
             static_cast<unsigned long long>(nodesPerSecond(nodes, ms)), ms);
@@ -545,9 +546,10 @@ int goSearch(const char* text) {
         say("bestmove 0000\n");
     } else if (!result.fromBook && result.pvLength >= 2 && result.pv[0] == result.move) {
         char reply[6];
-        say("bestmove %s ponder %s\n", moveText(result.move, move), moveText(result.pv[1], reply));
+        say("bestmove %s ponder %s\n", gameMoveText(result.move, castlingForm(), move),
+            gameMoveText(result.pv[1], castlingForm(), reply));
     } else {
-        say("bestmove %s\n", moveText(result.move, move));
+        say("bestmove %s\n", gameMoveText(result.move, castlingForm(), move));
     }
     return current.quitAsked ? -2 : 0;
 }
@@ -562,10 +564,18 @@ int execute(char* line, int cut) {
             identify();
             if (!gameStarted) newGame(0);
             return 0;
-        case CmdIsready: say("readyok\n"); return 0;
+        // The tables take their memory when the front end first waits for the engine or gives it
+        // a position, at the size its options asked for by then.
+        case CmdIsready:
+            prepareHashTables();
+            say("readyok\n");
+            return 0;
         case CmdSetoption: readSetoption(rest); return 0;
         case CmdUcinewgame: newGame(1); return 0;
-        case CmdPosition: setUpPosition(rest, cut); return 0;
+        case CmdPosition:
+            prepareHashTables();
+            setUpPosition(rest, cut);
+            return 0;
         case CmdGo: return goSearch(rest);
         case CmdQuit: return -2;
         default: return 0;  // debug, register, and stop or ponderhit with no search running
@@ -584,11 +594,12 @@ UciGoPlan planGo(const char* words, int ownBook, UciClockHistory& clocks) {
         noteNoClock(clocks);
     }
     UciGoPlan plan{};
-    plan.maxDepth = go.hasDepth ? go.depth : go.infinite ? DeepestIteration : GameSettings{}.maxDepth;
+    plan.clock = goClock(go, shownIncrementMs(clocks, movesPlayed));
+    int& maxDepth = plan.clock.maxDepth;
+    maxDepth = go.hasDepth ? go.depth : go.infinite ? DeepestIteration : GameSettings{}.maxDepth;
     // A mate in N moves is N moves of the side to move and N - 1 replies deep.
-    if (go.mate > 0 && (!go.hasDepth || 2 * go.mate - 1 < plan.maxDepth)) plan.maxDepth = 2 * go.mate - 1;
-    plan.nodeLimit = go.hasNodes ? (go.nodes > 0 ? go.nodes : 1) : 0;
-    plan.limits = go.infinite ? TimeLimits{NoLimit, NoLimit} : clockLimits(go, shownIncrementMs(clocks, movesPlayed));
+    if (go.mate > 0 && (!go.hasDepth || 2 * go.mate - 1 < maxDepth)) maxDepth = 2 * go.mate - 1;
+    plan.clock.nodes = go.hasNodes ? (go.nodes > 0 ? go.nodes : 1) : 0;
     plan.useBook = ownBook && !go.infinite && go.mate == 0 && !go.searchmoves;
     plan.ponder = go.ponder;
     plan.infinite = go.infinite;

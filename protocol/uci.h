@@ -34,9 +34,7 @@ int runUciSession(const char* firstLine, const UciInput& input);
 
 // What the words of a "go" line ask of a search of the current position.
 struct UciGoPlan {
-    int maxDepth;
-    std::uint64_t nodeLimit;  // 0: none
-    TimeLimits limits;        // with "ponder": the limits that apply from the ponderhit on
+    SearchClock clock;  // with "ponder": pondering, its limits apply from the ponderhit on
     int useBook;
     int ponder;       // the answer waits for "ponderhit" or "stop"
     int infinite;     // the answer waits for "stop"

@@ -22,7 +22,16 @@ void forgetClocks(UciClockHistory& history) { history = UciClockHistory{}; }
 void noteClock(UciClockHistory& history, int side, int movesPlayed, int clockMs) {
     const int follows = history.known && history.side == side &&
                         (movesPlayed == history.movesPlayed || movesPlayed == history.movesPlayed + 1);
-    if (follows) {
+    // A clock that shows the same reading at the next move although the side searched does not
+    // run (a front end that keeps no clock of its own sends the same numbers every move): what it
+    // "gained" is only the time searched, and taking it for an increment would make each search
+    // longer than the one before. It adds no gain; those seen before age as usual.
+    const int standsStill = follows && movesPlayed == history.movesPlayed + 1 && clockMs == history.clockMs &&
+                            history.usedMs >= MinGainMs;
+    if (!follows) {
+        // Another game, or a jump in this one: what the clocks showed before is no guide.
+        history.gains = 0;
+    } else if (!standsStill) {
         const std::int64_t gain =
             std::int64_t{clockMs} - (std::int64_t{history.clockMs} - std::int64_t{history.usedMs});
         if (gain >= MinGainMs) {
@@ -32,9 +41,6 @@ void noteClock(UciClockHistory& history, int side, int movesPlayed, int clockMs)
             history.gainMoves[0] = movesPlayed;
             if (history.gains < 2) ++history.gains;
         }
-    } else {
-        // Another game, or a jump in this one: what the clocks showed before is no guide.
-        history.gains = 0;
     }
     history.known = 1;
     history.side = side;

@@ -23,7 +23,9 @@ void forgetClocks(UciClockHistory& history);
 
 // A "go" of side at the game's full move movesPlayed, with the side's clock: takes what the clock
 // gained since the side's previous search, when this one follows it in the same game (the next
-// move, or the same move again after a stopped ponder search), and starts a new reading.
+// move, or the same move again after a stopped ponder search), and starts a new reading. A clock
+// that reads the same at the next move although the side searched does not run, and shows no
+// increment.
 void noteClock(UciClockHistory& history, int side, int movesPlayed, int clockMs);
 
 // A "go" that runs no clock of the side (a fixed depth, "infinite", no clock given): the next

@@ -4,7 +4,6 @@
 // asks for the second protocol version ("protover 2" or later) is handed to that dialect.
 #include "protocol/xboard.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +71,7 @@ constexpr CommandEntry commandTable[] = {
 
 // How long "xboard" waits for the line after it: a front end of the second protocol version sends
 // "protover" at once, and then only its own feature line must answer.
-constexpr std::uint64_t ProtoverWaitMs = 200;
+constexpr int ProtoverWaitMs = 200;
 
 // A line read ahead of its turn, which readCommand hands out before reading more.
 char aheadLine[LineBufferSize];
@@ -93,7 +92,7 @@ const char* argumentAt(const char* line, std::size_t offset) {
 
 // One line per finished iteration, the score from the side to move's point of view.
 void reportIteration(const IterationReport& report, void*) {
-    if (settings.postEnabled) printThinkingLine(report, report.score);
+    if (settings.postEnabled) printThinkingLine(report, report.score, CastleAsKingMove);
 }
 
 // Any line from the front end stops a search: the engine then plays the best move it has.
@@ -144,16 +143,13 @@ void readDepth(const char* text) { readInteger(text, -MaxDepthSetting, MaxDepthS
 // little for it, and kept for readCommand.
 int protocol2Follows() {
     if (aheadState != 0) return aheadState == 1 && asksForProtocol2(aheadLine);
-    const std::uint64_t deadline = currentTimeMs() + ProtoverWaitMs;
-    while (!inputPending()) {
-        if (currentTimeMs() >= deadline) return 0;
-    }
+    if (!waitForInput(ProtoverWaitMs)) return 0;
     aheadState = readInputLine(aheadLine, LineBufferSize) ? 1 : 2;
     return aheadState == 1 && asksForProtocol2(aheadLine);
 }
 
 bool mayPonder(int loopResult) {
-    return loopResult == 0 && settings.ponderEnabled && !book.bookInUse && settings.engineSide != -1 &&
+    return loopResult == 0 && settings.ponderEnabled && !bookAnswers() && settings.engineSide != -1 &&
            game.positionPlayable;
 }
 
@@ -168,10 +164,21 @@ int setUpClassicPosition(const char* fen) {
     return setUpGame(fen);
 }
 
+namespace {
+
+// The request of a search in this dialect: the game's clock, budgeted as it has always been.
+ThinkRequest classicRequest(int pondering) {
+    ThinkRequest request = gameThinkRequest(pondering, inputArrived, reportIteration, nullptr);
+    request.clock.classic = 1;
+    return request;
+}
+
+}  // namespace
+
 int thinkAndPlay() {
     ThinkResult result;
     // No legal move: nothing is searched or played.
-    if (!chooseMove(gameThinkRequest(0, inputArrived, reportIteration, nullptr), result)) return -1;
+    if (!chooseMove(classicRequest(0), result)) return -1;
     printMoveAndStatistics(result);
     const int code = playGameMove(result.move);
     printResult(code);
@@ -180,7 +187,7 @@ int thinkAndPlay() {
 
 int ponder() {
     ThinkResult result;
-    chooseMove(gameThinkRequest(1, inputArrived, reportIteration, nullptr), result);
+    chooseMove(classicRequest(1), result);
     return -1;
 }
 
@@ -207,7 +214,10 @@ int executeCommand(char* line) {
             return -1;
         case CmdQuit: return -2;
         case CmdForce: settings.engineSide = -1; return -1;
-        case CmdGo: settings.engineSide = gameBoard.sideToMove; return -1;
+        case CmdGo:
+            settings.engineSide = gameBoard.sideToMove;
+            if (!game.positionPlayable) printNoPosition("go");
+            return -1;
         case CmdNew: newGame(); return -1;
         case CmdSetboard: setUpPosition(argumentAt(line, 9)); return -1;
         case CmdSd: readDepth(argumentAt(line, 3)); return -1;
@@ -281,6 +291,7 @@ void startXboard(const EngineOptions& options) {
     dialectTold = 0;
     uciAsked = 0;
     leaveProtocol2();
+    settings.chess960 = 0;  // this dialect plays standard chess only
     newGame();
     if (options.fixedDepth) {
         settings.timeLeft = 99999999;

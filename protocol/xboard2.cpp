@@ -32,7 +32,7 @@ namespace {
 // before it, so that this line, the last, ends the front end's wait with done=1.
 constexpr const char* FeatureLine =
     "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 "
-    "colors=0 smp=1 memory=1 exclude=1 variants=\"normal\" myname=\"" KESTROVE_NAME "\" done=1\n";
+    "colors=0 smp=1 memory=1 exclude=1 variants=\"normal,fischerandom\" myname=\"" KESTROVE_NAME "\" done=1\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsWord(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -105,11 +105,11 @@ void takeBackMoves(int count) {
 // and would otherwise gather the next thinking lines into its book window.
 void printBookMoves() {
     const int plyClock = live.kind != NoSearch ? live.rootPlyClock : gameBoard.plyClock;
-    const int ply = plyIndexOf(plyClock);
+    const int ply = bookPlyOf(plyClock);
     Move moves[BookGames];
     int games[BookGames];
     int distinct = 0;
-    for (int g = 0; book.bookInUse && ply < BookPlies && g < BookGames; ++g) {
+    for (int g = 0; bookAnswers() && ply >= 0 && ply < BookPlies && g < BookGames; ++g) {
         if (book.bookGameSide[g] == NoEngineGame || book.bookMoves[g][ply] == 0) continue;
         int k = 0;
         while (k < distinct && moves[k] != book.bookMoves[g][ply]) ++k;
@@ -122,7 +122,8 @@ void printBookMoves() {
     if (distinct == 0) std::printf(" no book move\n");
     for (int k = 0; k < distinct; ++k) {
         char text[6];
-        std::printf(" %s %d %s\n", moveText(moves[k], text), games[k], games[k] == 1 ? "game" : "games");
+        std::printf(" %s %d %s\n", gameMoveText(moves[k], protocol2CastlingForm(), text), games[k],
+                    games[k] == 1 ? "game" : "games");
     }
     std::printf("\n");
 }
@@ -140,7 +141,9 @@ int onProtover(const char*, const char* line) {
     return -1;
 }
 
+// "new" is a game of standard chess, unless "variant" follows it.
 int onNew(const char*, const char*) {
+    settings.chess960 = 0;
     startNewGame(engineBookFile(), reportBookText);
     settings.engineSide = Black;
     settings.maxDepth = GameSettings{}.maxDepth;
@@ -162,11 +165,24 @@ int onSetboard(const char* args, const char*) {
     int code = GameGoesOn;
     for (int i = 0; i < count; ++i) code = playGameMove(moves[i]);
     if (!fits) refuseSetUp(args);
-    if (!fits || (count < 0 && !setUpGame(args))) std::printf("tellusererror Illegal position: %s\n", args);
+    if (!fits || (count < 0 && !setUpGameWithBook(args))) std::printf("tellusererror Illegal position: %s\n", args);
     printResult(code);
     xboard2.ponderPending = 0;
     positionChanged();
     xboard2.gameEnded = code != GameGoesOn;
+    return -1;
+}
+
+// "variant fischerandom" makes the game Chess960 (a "setboard" with its start position follows);
+// "variant normal" makes it standard chess again.
+int onVariant(const char* args, const char* line) {
+    if (std::strcmp(args, "fischerandom") == 0) {
+        settings.chess960 = 1;
+    } else if (std::strcmp(args, "normal") == 0) {
+        settings.chess960 = 0;
+    } else {
+        std::printf("Error (variant not supported): %s\n", line);
+    }
     return -1;
 }
 
@@ -179,6 +195,7 @@ int onGo(const char*, const char*) {
     leaveAnalysis();
     settings.engineSide = gameBoard.sideToMove;
     xboard2.gameEnded = 0;
+    if (!game.positionPlayable) printNoPosition("go");
     return -1;
 }
 
@@ -255,7 +272,7 @@ int onPing(const char* args, const char*) {
 int onHint(const char*, const char*) {
     const Move move = hintMove();
     char text[6];
-    if (move != 0) std::printf("Hint: %s\n", moveText(move, text));
+    if (move != 0) std::printf("Hint: %s\n", gameMoveText(move, protocol2CastlingForm(), text));
     return -1;
 }
 
@@ -376,6 +393,7 @@ int onNopost(const char*, const char*) {
 }
 
 int onAnalyze(const char*, const char*) {
+    if (!game.positionPlayable) printNoPosition("analyze");
     xboard2.analysing = 1;
     xboard2.analysisPending = 1;
     settings.engineSide = -1;
@@ -423,6 +441,7 @@ constexpr Command2 commands[] = {
     {"accepted", onNothing, K, K, K},     {"rejected", onNothing, K, K, K},
     {"new", onNew, S, S, S},              {"quit", onQuit, S, S, S},
     {"random", onNothing, K, K, K},       {"force", onForce, S, S, K},
+    {"variant", onVariant, S, S, S},
     {"go", onGo, S, S, S},                {"playother", onPlayother, S, S, S},
     {"white", onWhite, S, S, S},          {"black", onBlack, S, S, S},
     {"level", onLevel, K, K, K},          {"st", onSt, K, K, K},
@@ -469,6 +488,8 @@ int asksForProtocol2(const char* line) {
 }
 
 int protocol2Chosen() { return xboard2.chosen; }
+
+int protocol2CastlingForm() { return settings.chess960 ? CastleInLetters : CastleAsKingMove; }
 
 void leaveProtocol2() {
     xboard2 = Protocol2State{};

@@ -63,7 +63,9 @@ void reportIteration(const IterationReport& report, void*) {
     if (report.line <= 1 && report.pvLength > 0) live.best = report.pv[0];
     const int movesNow = live.kind == OwnMoveSearch && live.stop == MoveNow;
     if (live.stop != KeepSearching && !movesNow) return;
-    if (live.kind == AnalysisSearch || settings.postEnabled) printThinkingLine(report, protocol2Score(live.scoreSign * report.score));
+    if (live.kind == AnalysisSearch || settings.postEnabled) {
+        printThinkingLine(report, protocol2Score(live.scoreSign * report.score), protocol2CastlingForm());
+    }
 }
 
 void beginSearch(SearchKind kind, int scoreSign) {
@@ -99,6 +101,7 @@ void playOwnMove() {
     beginSearch(OwnMoveSearch, 1);
     ThinkRequest request = gameThinkRequest(0, pollDuringSearch, reportIteration, nullptr);
     request.useBook = optionSettings.ownBook;
+    request.inputWaiting = inputPending();
     ThinkResult result;
     const int found = chooseMove(request, result);
     const int abandoned = live.stop == StopSearch;
@@ -109,7 +112,7 @@ void playOwnMove() {
     }
     if (abandoned) return;
     char text[6];
-    std::printf("move %s\n", moveText(result.move, text));
+    std::printf("move %s\n", gameMoveText(result.move, protocol2CastlingForm(), text));
     if (settings.postEnabled) printStatistics(result, protocol2Score(result.score), 0);
     const int code = playGameMove(result.move);
     printResult(code);
@@ -125,6 +128,7 @@ void ponderOnce() {
     beginSearch(PonderSearch, -1);
     ThinkRequest request = gameThinkRequest(1, pollDuringSearch, reportIteration, nullptr);
     request.useBook = optionSettings.ownBook;
+    request.inputWaiting = inputPending();
     request.stopWhenMated = 1;  // the engine's mate found: wait for the opponent's move
     ThinkResult result;
     chooseMove(request, result);
@@ -137,11 +141,12 @@ void ponderOnce() {
 // the clock as when pondering, and full strength whatever level the games are played at.
 ThinkRequest openEndedRequest(StopPoll stopPoll) {
     ThinkRequest request{};
-    request.limits = gameClockLimits(1);
-    request.maxDepth = DeepestIteration;
+    request.clock = gameClock(1);
+    request.clock.maxDepth = DeepestIteration;
     request.stopPoll = stopPoll;
     request.stopWhenMated = 1;
     request.fullStrength = 1;
+    request.inputWaiting = inputPending();
     return request;
 }
 
@@ -180,7 +185,7 @@ int engineOnMove() {
 int ponderWanted() {
     return xboard2.ponderPending && settings.ponderEnabled && !xboard2.analysing && !xboard2.gameEnded &&
            settings.engineSide != -1 && settings.engineSide != gameBoard.sideToMove &&
-           (!book.bookInUse || !optionSettings.ownBook) && game.positionPlayable;
+           (!bookAnswers() || !optionSettings.ownBook) && game.positionPlayable;
 }
 
 int inputWaiting(void*) { return inputPending(); }
@@ -204,8 +209,8 @@ int isLegalHere(Move move) {
 
 // The next move of a book game that the game still follows, whichever side the engine played in it.
 Move bookHint() {
-    const int ply = plyIndexOf(gameBoard.plyClock);
-    if (!book.bookInUse || ply >= BookPlies) return 0;
+    const int ply = bookPlyOf(gameBoard.plyClock);
+    if (!bookAnswers() || ply < 0 || ply >= BookPlies) return 0;
     for (int g = 0; g < BookGames; ++g) {
         if (book.bookGameSide[g] != NoEngineGame && book.bookMoves[g][ply] != 0) return book.bookMoves[g][ply];
     }
@@ -305,7 +310,7 @@ void printSearchStatus() {
     }
     char text[6];
     const Move current = live.rootMoves[index];
-    std::printf(" %d %d %s\n", rootMovesLeft(current), searched, moveText(current, text));
+    std::printf(" %d %d %s\n", rootMovesLeft(current), searched, gameMoveText(current, protocol2CastlingForm(), text));
 }
 
 Move hintMove() {
@@ -324,7 +329,7 @@ Move hintMove() {
     const Move fromBook = bookHint();
     if (fromBook != 0 && isLegalHere(fromBook)) return fromBook;
     ThinkRequest request = openEndedRequest(inputWaiting);
-    request.nodeLimit = HintNodes;
+    request.clock.nodes = HintNodes;
     ThinkResult result;
     return chooseMove(request, result) ? result.move : 0;
 }

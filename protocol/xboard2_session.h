@@ -65,6 +65,9 @@ struct LiveSearch {
 
 extern LiveSearch live;
 
+// How the dialect writes castling: in letters (O-O, O-O-O) in Chess960, as the king's move otherwise.
+int protocol2CastlingForm();
+
 // A search score as thinking lines show it: centipawns, or a mate as 100000 plus the moves to mate
 // (minus that when mated), the form xboard shows as "#N".
 int protocol2Score(int score);

@@ -12,10 +12,13 @@ void printResult(int code) {
     if (text != nullptr) std::printf("%s\n", text);
 }
 
-void printThinkingLine(const IterationReport& report, int score) {
+void printNoPosition(const char* command) { std::printf("Error (illegal position): %s\n", command); }
+
+void printThinkingLine(const IterationReport& report, int score, int castlingForm) {
     char line[MaxSearchPly * 6 + 1];
     std::printf("%2d %5d %6d %9llu  %s\n", report.depth, score, report.elapsedMs / 10,
-                static_cast<unsigned long long>(report.nodes), lineText(report.pv, report.pvLength, line, sizeof line));
+                static_cast<unsigned long long>(report.nodes),
+                lineText(report.pv, report.pvLength, castlingForm, line, sizeof line));
 }
 
 void printStatistics(const ThinkResult& result, int score, int emptyLineFirst) {

@@ -9,9 +9,14 @@
 // The result line of a game-ending code; nothing for a game that goes on.
 void printResult(int code);
 
+// The answer to a command that needs a position (command is its name) after a set-up the engine
+// refused: until the next set-up or new game there is nothing to play or analyse, and a front end
+// must not be left waiting for a move.
+void printNoPosition(const char* command);
+
 // One thinking line: depth, the score as given, centiseconds, nodes and the line of moves, each
 // move followed by a blank.
-void printThinkingLine(const IterationReport& report, int score);
+void printThinkingLine(const IterationReport& report, int score, int castlingForm);
 
 // The statistics of the search that chose the move, with the score as given (the classic dialect
 // prints the search's own score after an empty line; the second one the score in the form of its

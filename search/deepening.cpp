@@ -23,7 +23,10 @@ constexpr std::uint64_t PollMask = KESTROVE_POLL_MASK;
 // answers a stop or a ponderhit within a millisecond or so of search even when it shares its
 // cores with other work.
 constexpr std::uint64_t HelperPollMask = 0x3FF;
-constexpr std::uint64_t SharedPollMask = PollMask < 0xFFF ? PollMask : 0xFFF;
+// How often a search with fineClock reads the clock (which costs next to nothing), and one with
+// finePolls or with helpers asks for input.
+constexpr std::uint64_t FineClockMask = 0x3FF;
+constexpr std::uint64_t FinePollMask = 0xFFF;
 
 // A guarded search extends checks and forced replies only at plies below the iteration's depth,
 // and stores table moves from nodes of less remaining depth than this only where they replace no
@@ -74,7 +77,10 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.softLimitMs = limits.softLimitMs;
     s.hardLimitMs = limits.hardLimitMs;
     s.nodeLimit = limits.nodeLimit != 0 ? limits.nodeLimit : ~std::uint64_t{0};
-    s.pollMask = limits.helperIndex > 0 ? HelperPollMask : limits.threads > 1 ? SharedPollMask : PollMask;
+    s.pollMask = limits.helperIndex > 0                     ? HelperPollMask
+                 : limits.finePolls || limits.threads > 1 ? PollMask & FinePollMask
+                                                          : PollMask;
+    s.clockMask = limits.fineClock ? s.pollMask & FineClockMask : s.pollMask;
     s.stopPoll = limits.stopPoll;
     s.stopContext = limits.stopContext;
     // The root leaves out the excluded moves in every pass (a helper's record holds them already).

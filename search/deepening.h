@@ -38,6 +38,15 @@ struct DeepeningLimits {
     // such a line. For searches that play no move and would only repeat the line at every further
     // depth (pondering, analysis); the engine's own search goes on looking for the longest defence.
     int stopWhenMated;
+    // Read the clock every 1024 nodes instead of at every poll, so that the search ends within a
+    // fraction of a millisecond of its limit rather than within a poll interval (65536 nodes, some
+    // 15 to 40 ms).
+    int fineClock;
+    // Poll every 4096 nodes, so that a line that stops the search (the opponent's move while
+    // pondering, a ponderhit) is seen within a millisecond or so. For searches that begin with no
+    // line waiting: a session whose lines all wait from the start has them read at the usual
+    // first poll, and searches node for node as it always has.
+    int finePolls;
     int threads;      // searches of this root at once, this one included: helpers start when above 1
     int helperIndex;  // 0 for the search that decides and reports, else the number of a helper
     int lines;        // best lines each iteration finds, one root pass each; 0 or 1: one

@@ -24,6 +24,10 @@ std::uint64_t fallbackMoveTable[SmallestEntries];
 
 std::uint64_t tableEntries = SmallestEntries;
 int tablesSetUp = 0;
+// The pages of the tables in use are in memory. Until the first search or the front end's first
+// wait for the engine needs them, a size is only mapped: a front end that sets a size at once
+// never holds the default tables' memory first.
+int tablesTouched = 0;
 // The memory of the tables in use, from the system; null while the fallback tables are in use.
 void* boundBlock = nullptr;
 void* moveBlock = nullptr;
@@ -125,8 +129,9 @@ void useTables(std::uint64_t* bound, std::uint64_t* move, std::uint64_t entries)
     std::memset(hashtable_detail::moveUsed, 0, sizeof hashtable_detail::moveUsed);
 }
 
-// Moves to new, empty tables of the given entries, their pages in memory, and gives the old ones'
-// memory back; 0, with the tables as they were, when the system cannot give the memory.
+// Moves to new, empty tables of the given entries, their pages in memory when the tables in use
+// had theirs, and gives the old ones' memory back; 0, with the tables as they were, when the
+// system cannot give the memory.
 int replaceTables(std::uint64_t entries) {
     const std::uint64_t bytes = entries * sizeof(std::uint64_t);
     const std::size_t size = static_cast<std::size_t>(bytes);
@@ -146,7 +151,7 @@ int replaceTables(std::uint64_t entries) {
     boundBlock = bound;
     moveBlock = move;
     useTables(static_cast<std::uint64_t*>(bound), static_cast<std::uint64_t*>(move), entries);
-    touchPages(boundTable, moveTable, entries);
+    if (tablesTouched) touchPages(boundTable, moveTable, entries);
     return 1;
 }
 
@@ -182,8 +187,15 @@ std::uint64_t setHashSize(std::uint64_t megabytes) {
     return tableEntries;
 }
 
-void clearHashTables() {
+void prepareHashTables() {
     if (!tablesSetUp) setHashSize(DefaultHashMegabytes);
+    if (tablesTouched) return;
+    touchPages(boundTable, moveTable, tableEntries);
+    tablesTouched = 1;
+}
+
+void clearHashTables() {
+    prepareHashTables();
     waitForHelpers();
     using namespace hashtable_detail;
     const std::uint64_t chunkBytes = (std::uint64_t{1} << usedChunkShift) * sizeof(std::uint64_t);

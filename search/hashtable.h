@@ -32,13 +32,16 @@ constexpr std::uint64_t hashMegabytesOf(std::uint64_t entries) { return 2 * entr
 // Sizes both tables as hashEntriesFor(megabytes) says and returns the entries per table in use:
 // another number only when the system could not give the memory, and then the tables stay as
 // they were (the default ones, if none were set up yet). The old tables' memory goes back to the
-// system; the new tables come back empty, their pages already in memory, so that no search pays
-// for them. An unchanged size keeps the entries. Not for use during a search; helpers still
-// leaving one are waited for.
+// system; the new tables come back empty, their pages already in memory once prepareHashTables
+// has run, so that no search pays for them (before that the memory is only mapped). An unchanged
+// size keeps the entries. Not for use during a search; helpers still leaving one are waited for.
 std::uint64_t setHashSize(std::uint64_t megabytes);
+// Brings the tables' pages into memory, at the size set (the default when none was): for the
+// first search, and for the front end's first wait for the engine. Does nothing once done.
+void prepareHashTables();
 // Empties both tables, writing only the parts that stores have touched since the last clear; the
-// first call, when no size was set, sets up the tables of the default size. Not for use during a
-// search; helpers still leaving one are waited for.
+// tables are prepared first. Not for use during a search; helpers still leaving one are waited
+// for.
 void clearHashTables();
 std::uint64_t boundKey(const BoardState& board, int side, int depth);
 
@@ -64,22 +67,43 @@ extern std::uint64_t boundUsed[(1 << UsedChunkCountBits) / 64];
 extern std::uint64_t moveUsed[(1 << UsedChunkCountBits) / 64];
 extern int usedChunkShift;
 
-// Every search thread reads and writes the tables. An entry is one word, read and written whole
-// (relaxed order is enough: an entry is checked against its key and its move against the
-// position, so one from another thread, or a stale one, can never mislead the search).
-inline std::uint64_t loadEntry(std::uint64_t* table, std::uint64_t index) {
-    return std::atomic_ref<std::uint64_t>(table[index]).load(std::memory_order_relaxed);
+// Every search thread reads and writes the tables. A word is read and written whole (relaxed
+// order is enough: an entry is checked against its key and its move against the position, so one
+// from another thread, or a stale one, can never mislead the search). A standard library without
+// std::atomic_ref gets the same from the compiler's atomic built-ins.
+inline std::uint64_t loadWord(std::uint64_t& word) {
+#if defined(__cpp_lib_atomic_ref)
+    return std::atomic_ref<std::uint64_t>(word).load(std::memory_order_relaxed);
+#else
+    return __atomic_load_n(&word, __ATOMIC_RELAXED);
+#endif
 }
+inline void storeWord(std::uint64_t& word, std::uint64_t value) {
+#if defined(__cpp_lib_atomic_ref)
+    std::atomic_ref<std::uint64_t>(word).store(value, std::memory_order_relaxed);
+#else
+    __atomic_store_n(&word, value, __ATOMIC_RELAXED);
+#endif
+}
+inline void setWordBits(std::uint64_t& word, std::uint64_t bits) {
+#if defined(__cpp_lib_atomic_ref)
+    std::atomic_ref<std::uint64_t>(word).fetch_or(bits, std::memory_order_relaxed);
+#else
+    __atomic_fetch_or(&word, bits, __ATOMIC_RELAXED);
+#endif
+}
+
+inline std::uint64_t loadEntry(std::uint64_t* table, std::uint64_t index) { return loadWord(table[index]); }
 inline void storeEntry(std::uint64_t* table, std::uint64_t index, std::uint64_t entry) {
-    std::atomic_ref<std::uint64_t>(table[index]).store(entry, std::memory_order_relaxed);
+    storeWord(table[index], entry);
 }
 
 // The chunk's bit is written once after each clear; every other store only reads it.
 inline void markUsed(std::uint64_t* used, std::uint64_t index) {
     const std::uint64_t chunk = index >> usedChunkShift;
     const std::uint64_t bit = std::uint64_t{1} << (chunk & 63);
-    std::atomic_ref<std::uint64_t> word(used[chunk >> 6]);
-    if ((word.load(std::memory_order_relaxed) & bit) == 0) word.fetch_or(bit, std::memory_order_relaxed);
+    std::uint64_t& word = used[chunk >> 6];
+    if ((loadWord(word) & bit) == 0) setWordBits(word, bit);
 }
 
 inline void storeBound(std::uint64_t key, std::uint64_t data) {

@@ -20,25 +20,26 @@ constexpr int KillerOrderKey = 9900000;
 // The least depth at which a shared search marks its nodes and defers busy moves.
 constexpr int DeferDepth = 3;
 
+// Asked when the node count's clockMask bits are 0: the clock, and at every poll the caller and
+// the other threads.
 int limitsOrCallerSayStop(SearchState& s) {
+    const std::uint64_t elapsed = currentTimeMs() - s.searchStartMs;
+    if (elapsed > s.hardLimitMs) return 1;
+    if (elapsed > s.softLimitMs && !s.scoreDropped) return 1;
+    if ((s.nodeCount & s.pollMask) != 0) return 0;
     // Left for the next iteration once another thread has completed this one.
     if (s.followsOthers && finishedIteration() >= s.iterationDepth) {
         s.iterationTaken = 1;
         return 1;
     }
-    // The caller first: what it reads may change the limits (a ponderhit starts the clock), and
-    // limits that are then already due stop the search at this poll, not the next.
-    if (s.stopPoll != nullptr && s.stopPoll(s.stopContext)) return 1;
-    const std::uint64_t elapsed = currentTimeMs() - s.searchStartMs;
-    if (elapsed > s.hardLimitMs) return 1;
-    if (elapsed > s.softLimitMs && !s.scoreDropped) return 1;
-    return s.helperCount > 0 && s.nodeCount + s.quiescenceNodeCount + helperNodes() >= s.nodeLimit ? 1 : 0;
+    if (s.helperCount > 0 && s.nodeCount + s.quiescenceNodeCount + helperNodes() >= s.nodeLimit) return 1;
+    return s.stopPoll != nullptr && s.stopPoll(s.stopContext) ? 1 : 0;
 }
 
 // Counts a node entered and says whether the search has to stop there.
 inline int enterNodeStops(SearchState& s) {
     ++s.nodeCount;
-    if (((s.nodeCount & s.pollMask) == 0 && limitsOrCallerSayStop(s)) ||
+    if (((s.nodeCount & s.clockMask) == 0 && limitsOrCallerSayStop(s)) ||
         s.nodeCount + s.quiescenceNodeCount >= s.nodeLimit) {
         s.searchStopped = 1;
         return 1;
@@ -152,6 +153,17 @@ int tableMoveFits(const BoardState& board, Move move, int side, Bitboard checker
         const Square passed = side == White ? from + 8 : from - 8;
         return rankOf(from) == startRank && to == (side == White ? from + 16 : from - 16) &&
                (occ & squareBit[passed]) == 0;
+    }
+    // Castling from any start, and any castling in a game that has such starts, is checked by the
+    // generator's own tests.
+    if (piece == King && isCastling(move) && (promotion != 0 || board.castling.anyStart)) {
+        if (checkers != 0) return 0;
+        Move castling[2];
+        const int count = generateCastling(board, side, castling);
+        for (int i = 0; i < count; ++i) {
+            if (castling[i] == move) return 1;
+        }
+        return 0;
     }
     if (promotion != 0) return 0;
 

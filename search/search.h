@@ -52,7 +52,8 @@ struct SearchState {
     std::uint64_t softLimitMs;  // elapsed milliseconds after which a search with a steady score stops
     std::uint64_t hardLimitMs;  // elapsed milliseconds after which any search stops
     std::uint64_t nodeLimit;    // search and capture-search nodes after which the search stops
-    std::uint64_t pollMask;     // the clock and the poll are asked when the node count's masked bits are 0
+    std::uint64_t pollMask;     // the poll (and the node budget of helpers) is asked when the node count's masked bits are 0
+    std::uint64_t clockMask;    // the clock likewise; its bits are among pollMask's, so that it is read at every poll too
     int iterationDepth;
     int iterationScores[MaxSearchPly];
     StopPoll stopPoll;  // null: only the limits stop the search

@@ -22,9 +22,10 @@
 
 namespace support {
 
+// A move of the game's position in coordinates; in Chess960 castling is the king taking its rook.
 inline std::string text(Move move) {
     char out[6];
-    return moveText(move, out);
+    return moveTextOn(gameBoard, move, settings.chess960 ? CastleAsKingTakesRook : CastleAsKingMove, out);
 }
 
 // The legal move of the game's side to move whose coordinate text is given; 0 when there is none.

@@ -66,17 +66,30 @@ for name in "${targets[@]}"; do
   clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined "${objects[@]}" "$root/tools/fuzz/$name.cpp" -o "$work/$name"
 done
 
+# Each target runs with a TMPDIR of its own, which must be empty once it has run: a target that
+# needs a scratch file takes it from there and leaves nothing behind.
 run_target() {
   local name=$1 corpus=$work/corpus-$1
-  mkdir -p "$corpus" "$work/artifacts-$name"
+  mkdir -p "$corpus" "$work/artifacts-$name" "$work/tmp-$name"
   if compgen -G "$root/tests/fuzz/$name/*" >/dev/null; then cp "$root/tests/fuzz/$name"/* "$corpus/"; fi
   local options=(-max_len=8192 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/artifacts-$name/")
   if [ -f "$root/tests/fuzz/$name.dict" ]; then options+=(-dict="$root/tests/fuzz/$name.dict"); fi
   if [ -n "${FUZZ_RUNS:-}" ]; then options+=(-runs="$FUZZ_RUNS"); else options+=(-max_total_time="$seconds"); fi
-  "$work/$name" "${options[@]}" "$corpus" >"$work/$name.log" 2>&1 || true
+  TMPDIR="$work/tmp-$name" "$work/$name" "${options[@]}" "$corpus" >"$work/$name.log" 2>&1 || true
 }
 
 status=0
+# The book target writes each input to a scratch file: TMPDIR decides where, so one that does not
+# exist stops it at once, with a message that names it.
+if [[ " ${targets[*]} " == *" book "* ]]; then
+  if TMPDIR="$work/no-such-folder" "$work/book" -runs=0 >"$work/book-tmpdir.log" 2>&1 ||
+    ! grep -q "no-such-folder" "$work/book-tmpdir.log"; then
+    status=1
+    echo "FAIL book does not take its scratch file from TMPDIR"
+    tail -n 5 "$work/book-tmpdir.log"
+  fi
+fi
+
 pids=()
 names=()
 for name in "${targets[@]}"; do
@@ -101,6 +114,11 @@ for name in "${names[@]}"; do
     keep=1
     echo "FAIL $name did not run to its end; log kept: $work/$name.log"
     tail -n 20 "$work/$name.log"
+  elif [ -n "$(ls -A "$work/tmp-$name")" ]; then
+    status=1
+    keep=1
+    echo "FAIL $name left files in its TMPDIR:"
+    ls -A "$work/tmp-$name"
   else
     echo "ok   $name: ${runs} executions"
   fi

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Developer tool: counts the leaf nodes of the legal move tree, as the engine generates and makes
 // moves, optionally per root move.
-//   perft [--divide] DEPTH [FEN fields...]
+//   perft [--divide] [--chess960] DEPTH [FEN fields...]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,24 +45,30 @@ std::uint64_t perft(int depth, int ply, int side, Bitboard checkers) {
 int main(int argc, char** argv) {
     int arg = 1;
     bool divide = false;
+    bool chess960 = false;
     // Options come before the depth; after it every argument is a FEN field, "-" included.
     for (; arg < argc && argv[arg][0] == '-'; ++arg) {
         if (std::strcmp(argv[arg], "-h") == 0 || std::strcmp(argv[arg], "--help") == 0) {
-            std::printf("Usage: perft [--divide] DEPTH [FEN fields...]\n"
+            std::printf("Usage: perft [--divide] [--chess960] DEPTH [FEN fields...]\n"
                         "Counts the leaf nodes of the legal move tree DEPTH plies deep (1 to %d) from the\n"
-                        "position, the start position when none is given, and prints the count, the time\n"
-                        "and the nodes per second.\n"
+                        "position, the start position when none is given, and prints the position in FEN\n"
+                        "(castling rights in X-FEN), the count, the time and the nodes per second.\n"
                         "\n"
                         "  --divide    first print each legal move with the count below it\n"
+                        "  --chess960  castling by Chess960 rules: rights in X-FEN or Shredder-FEN (KQkq,\n"
+                        "              HAha), castling written as the king taking its own rook (e1h1)\n"
                         "  -h, --help  print this help and exit\n",
                         MaxPly - 1);
             return 0;
         }
-        if (std::strcmp(argv[arg], "--divide") != 0) {
+        if (std::strcmp(argv[arg], "--divide") == 0) {
+            divide = true;
+        } else if (std::strcmp(argv[arg], "--chess960") == 0) {
+            chess960 = true;
+        } else {
             std::fprintf(stderr, "perft: unknown option '%s' (see perft --help)\n", argv[arg]);
             return 2;
         }
-        divide = true;
     }
     if (arg >= argc) {
         std::fprintf(stderr, "perft: the depth is missing (see perft --help)\n");
@@ -87,11 +93,13 @@ int main(int argc, char** argv) {
         fen += argv[arg];
     }
     buildStaticTables();
-    setPosition(board, fen.empty() ? StartPositionFen : fen.c_str());
+    setPosition(board, fen.empty() ? StartPositionFen : fen.c_str(), chess960 ? Chess960Castling : StandardCastling);
     if (!positionIsPlayable(board)) {
         std::fprintf(stderr, "perft: position cannot be played\n");
         return 2;
     }
+    char written[FenTextSize];
+    std::printf("FEN: %s\n", writeFen(board, written));
 
     const auto start = std::chrono::steady_clock::now();
     const int side = board.sideToMove;
@@ -109,7 +117,8 @@ int main(int argc, char** argv) {
                 takeBack(board, m, side, saved);
             }
             char text[6];
-            std::printf("%s %llu\n", moveText(m, text), static_cast<unsigned long long>(n));
+            std::printf("%s %llu\n", moveTextOn(board, m, chess960 ? CastleAsKingTakesRook : CastleAsKingMove, text),
+                        static_cast<unsigned long long>(n));
             nodes += n;
         }
     } else {

@@ -98,19 +98,11 @@ class Stockfish:
             self.proc.kill()
 
 
-def our_divide(perft, fen, depth):
-    """Runs our perft in divide mode; returns the per-move counts and the printed total."""
-    cmd = [perft, "--divide", str(depth)] + fen.split()
-    try:
-        run = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
-    except (OSError, subprocess.TimeoutExpired) as err:
-        raise ToolError("could not run %s: %s" % (" ".join(cmd), err))
-    if run.returncode != 0:
-        raise ToolError("%s exited with status %d: %s"
-                        % (" ".join(cmd), run.returncode, run.stderr.strip()))
+def parse_divide(output, fen):
+    """The per-move counts and the total of our perft's divide output."""
     counts = {}
     total = None
-    for line in run.stdout.splitlines():
+    for line in output.splitlines():
         line = line.strip()
         m = MOVE_LINE.match(line)
         if m:
@@ -123,6 +115,19 @@ def our_divide(perft, fen, depth):
     if total is None:
         raise ToolError("perft printed no Nodes line for %s" % fen)
     return counts, total
+
+
+def our_divide(perft, fen, depth):
+    """Runs our perft in divide mode; returns the per-move counts and the printed total."""
+    cmd = [perft, "--divide", str(depth)] + fen.split()
+    try:
+        run = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
+    except (OSError, subprocess.TimeoutExpired) as err:
+        raise ToolError("could not run %s: %s" % (" ".join(cmd), err))
+    if run.returncode != 0:
+        raise ToolError("%s exited with status %d: %s"
+                        % (" ".join(cmd), run.returncode, run.stderr.strip()))
+    return parse_divide(run.stdout, fen)
 
 
 def find_stockfish(given):
@@ -164,11 +169,11 @@ def random_positions(sf, count, rng, max_plies):
     return positions
 
 
-def narrow(sf, perft, fen, depth):
+def narrow(sf, perft, fen, depth, divide=our_divide):
     """Follows differing counts down to the position whose move lists differ; returns a report."""
     path = []
     while True:
-        ours, our_total = our_divide(perft, fen, depth)
+        ours, our_total = divide(perft, fen, depth)
         theirs, _ = sf.divide(fen, depth)
         missing = sorted(set(theirs) - set(ours))
         extra = sorted(set(ours) - set(theirs))

@@ -198,20 +198,6 @@ TEST(PawnTables, RankValueCountsFromTheSidesOwnFirstRank) {
     for (const Case& c : cases) EXPECT_EQ(pawnRankValue[c.side][squareAt(c.square)], c.value) << c.side << c.square;
 }
 
-TEST(CastleTables, KeepMaskClearsOneRightOnEachCorner) {
-    struct Case {
-        const char* square;
-        int mask;
-    };
-    const std::vector<Case> cases = {
-        {"e1", 0x3FF}, {"e8", 0x3FF}, {"a8", 0x1FF}, {"h8", 0x37F}, {"a1", 0x2FF}, {"h1", 0x3BF}, {"d4", 0x3FF},
-    };
-    for (const Case& c : cases) EXPECT_EQ(castleKeepMask[squareAt(c.square)], c.mask) << c.square;
-    int corners = 0;
-    for (Square s = 0; s < 64; ++s) corners += castleKeepMask[s] != 0x3FF;
-    EXPECT_EQ(corners, 4);
-}
-
 TEST(LineTables, RankEntriesAndXraysBehindAFirstBlocker) {
     struct Case {
         int dir;

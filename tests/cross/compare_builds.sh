@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the engine for Linux x86-64 (kestrove2), Linux x86 (kestrove), Windows x64 (kestrove2.exe)
-# and Windows x86 (kestrove.exe), then shows that every build that can run here behaves the same:
-# the bench (per-position nodes, scores and moves, and "Bench: N"), perft counts per root move, the
-# book's random numbers for fixed seeds and a scripted xboard session must match the Linux x86-64
-# build byte for byte, with only the elapsed time columns masked and Windows line ends (CR LF) read
-# as LF; the Linux x86-64 engine's own "bench" must print what the bench program prints. The
-# platform input layer of every target is checked with the same piecewise-input table, and its
-# steady clock under a wall clock that jumps at every reading. The Windows builds run under Wine
-# (Wine for x86 needs the i386 architecture and wine32); a build that cannot run here is still
-# built, and the summary says why it was not run. At the end the bench speed of each build is listed.
+# Builds the engine for Linux x86-64 (kestrove2), Linux x86 (kestrove), Windows x64 (kestrove2.exe),
+# Windows x86 (kestrove.exe), Linux 64-bit ARM (arm64/kestrove2) and WebAssembly
+# (wasm/kestrove2.js), then shows that every build that can run here behaves the same: the bench
+# (per-position nodes, scores and moves, and "Bench: N"), perft counts per root move, the book's
+# random numbers for fixed seeds, the book moves drawn for a fixed reading of the wall clock, the
+# thinking lines of twenty searches and scripted sessions must match the Linux x86-64 build byte
+# for byte, with only the elapsed time columns masked and Windows line ends (CR LF) read as LF; the
+# Linux x86-64 engine's own "bench" must print what the bench program prints. The platform input
+# layer of every target is checked with the same piecewise-input table, and its steady clock under
+# a wall clock that jumps at every reading. The Windows builds run under Wine (Wine for x86 needs
+# the i386 architecture and wine32), the ARM build under qemu-user, the WebAssembly build under
+# Node.js; a build that cannot run here is still built, and the summary says why it was not run.
+# The ARM build's Debian package from cpack must pass lintian. At the end the bench speed of each
+# build is listed.
 #
 # Usage: compare_builds.sh [--build-root DIR] [--no-build] [--keep DIR]
-#   --build-root DIR  where the four builds live (DIR/linux64, DIR/linux32, DIR/windows64,
-#                     DIR/windows32, made by tools/build_all.sh, whose release folder is DIR/dist);
+#   --build-root DIR  where the builds live (DIR/linux64, DIR/linux32, DIR/windows64,
+#                     DIR/windows32, DIR/arm64, DIR/wasm, made by tools/build_all.sh, whose release
+#                     folder is DIR/dist);
 #                     default <repo>/build/compare
 #   --no-build        use the builds already in DIR instead of building them
 #   --keep DIR        keep every output and its normalised form in DIR
@@ -36,16 +41,20 @@ while (($# > 0)); do
         --keep) keepDir=$(realpath -m "$2"); shift 2 ;;
         --all-32bit-tests) all32=1; shift ;;
         --require-all) requireAll=1; shift ;;
-        -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
+        -h | --help) sed -n '2,25p' "$0"; exit 0 ;;
         *) echo "compare_builds.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
 
-targets=(linux64 linux32 windows64 windows32)
-declare -A program=([linux64]=kestrove2 [linux32]=kestrove [windows64]=kestrove2.exe [windows32]=kestrove.exe)
+targets=(linux64 linux32 windows64 windows32 arm64 wasm)
+declare -A program=([linux64]=kestrove2 [linux32]=kestrove [windows64]=kestrove2.exe [windows32]=kestrove.exe
+    [arm64]=arm64/kestrove2 [wasm]=wasm/kestrove2.js)
 declare -A toolchain=([linux64]='' [linux32]=cmake/linux-i686.cmake
-    [windows64]=cmake/mingw-w64-x86_64.cmake [windows32]=cmake/mingw-w64-i686.cmake)
-declare -A exeSuffix=([linux64]='' [linux32]='' [windows64]=.exe [windows32]=.exe)
+    [windows64]=cmake/mingw-w64-x86_64.cmake [windows32]=cmake/mingw-w64-i686.cmake
+    [arm64]=cmake/linux-aarch64.cmake [wasm]=cmake/emscripten.cmake)
+declare -A exeSuffix=([linux64]='' [linux32]='' [windows64]=.exe [windows32]=.exe [arm64]='' [wasm]=.js)
+# The ARM programs find their C library in the cross compiler's tree.
+armSysroot=/usr/aarch64-linux-gnu
 declare -A runner=()
 declare -A skipReason=()
 failures=()
@@ -166,6 +175,30 @@ for t in windows64 windows32; do
     fi
 done
 
+# The ARM build under qemu-user, the WebAssembly build under Node.js: a runner that is there but
+# cannot run the program is a failure, not a reason to skip. The WebAssembly engine runs without
+# the book it carries, as the build folder's starter runs it: no build here has an installed book.
+nodeProgram=$(command -v node || true)
+declare -A foreignRunner=([arm64]="$(command -v qemu-aarch64 || true) -L $armSysroot"
+    [wasm]="${nodeProgram:+env KESTROVE_MODULE_WITHOUT_BOOK=1 $nodeProgram}")
+declare -A foreignMissing=([arm64]='qemu-user is not installed (Debian package qemu-user)'
+    [wasm]='Node.js is not installed (Debian package nodejs)')
+for t in arm64 wasm; do
+    [[ -n ${skipReason[$t]:-} ]] && continue
+    if [[ ${foreignRunner[$t]} == ' '* || -z ${foreignRunner[$t]} ]]; then
+        # qemu-aarch64 or node was not found.
+        skipReason[$t]=${foreignMissing[$t]}
+        continue
+    fi
+    read -r -a words <<<"${foreignRunner[$t]}"
+    if out=$("${words[@]}" "$buildRoot/$t/perft${exeSuffix[$t]}" 1 2>&1) && [[ $out == *"Nodes: 20"* ]]; then
+        runner[$t]=${foreignRunner[$t]}
+    else
+        fail "$t: ${foreignRunner[$t]} cannot run perft${exeSuffix[$t]}: $(tail -c 300 <<<"$out")"
+        skipReason[$t]="${foreignRunner[$t]} could not run it"
+    fi
+done
+
 runnable=()
 for t in "${targets[@]}"; do
     if [[ -v runner[$t] ]]; then runnable+=("$t"); else
@@ -183,10 +216,27 @@ fi
 
 # Runs a build's program: run <target> <program path> [arguments...]
 run() {
+    local t=$1 words=()
+    shift
+    read -r -a words <<<"${runner[$t]}"
+    "${words[@]}" "$@"
+}
+# Runs a build's program with its wall clock replaced by the preloaded library (or, under Node.js,
+# script) of tests/e2e/wall_clock_jump.cpp: every reading an hour after the one before, or with
+# KESTROVE_WALL_CLOCK_AT_MS set, always that moment. Wine reads the system time through the Linux
+# C library, so the Windows builds take the library of the Linux build of their width.
+# withWallClock <target> <program path> [arguments...]
+declare -A jumpLibrary=([linux64]=linux64 [linux32]=linux32 [windows64]=linux64 [windows32]=linux32 [arm64]=arm64)
+withWallClock() {
     local t=$1
     shift
-    if [[ -n ${runner[$t]} ]]; then "${runner[$t]}" "$@"; else "$@"; fi
+    case $t in
+        wasm) run "$t" -r "$repo/tests/cross/wall_clock.js" "$@" ;;
+        arm64) run "$t" -E "LD_PRELOAD=$(wallClockLibrary "$t")" "$@" ;;
+        *) LD_PRELOAD=$(wallClockLibrary "$t") run "$t" "$@" ;;
+    esac
 }
+wallClockLibrary() { echo "$buildRoot/${jumpLibrary[$1]}/cross-tools/libwall_clock_jump.so"; }
 # A Windows path for Wine's Z: drive, for arguments that a Windows program passes on.
 windowsPath() {
     local p=${1//\//\\}
@@ -227,24 +277,22 @@ for t in "${runnable[@]}"; do
         bash "$repo/tests/cross/input_layers.sh" windows "${runner[$t]}" "$relay" "$(windowsPath "$probe")" ||
             fail "$t: platform input layer"
     else
-        bash "$repo/tests/cross/input_layers.sh" posix "$probe" || fail "$t: platform input layer"
+        read -r -a words <<<"${runner[$t]}"
+        bash "$repo/tests/cross/input_layers.sh" posix "${words[@]}" "$probe" || fail "$t: platform input layer"
     fi
 done
 
 # ---------------------------------------------------------------------------------------------
 echo "== steady clock under a jumping wall clock"
-# A preloaded library sets the wall clock an hour forward at every reading; the steady clock that
-# times the searches must not follow it. Wine reads the system time through the Linux C library,
-# so the Windows builds take the library of the Linux build of their width.
-declare -A jumpLibrary=([linux64]=linux64 [linux32]=linux32 [windows64]=linux64 [windows32]=linux32)
+# The wall clock jumps an hour forward at every reading; the steady clock that times the searches
+# must not follow it.
 for t in "${runnable[@]}"; do
-    library=$buildRoot/${jumpLibrary[$t]}/cross-tools/libwall_clock_jump.so
-    if [[ ! -f $library ]]; then
-        fail "$t: $library is missing"
+    if [[ $t != wasm && ! -f $(wallClockLibrary "$t") ]]; then
+        fail "$t: $(wallClockLibrary "$t") is missing"
         continue
     fi
     probe=$buildRoot/$t/cross-tools/platform_probe${exeSuffix[$t]}
-    clocks=$(LD_PRELOAD=$library run "$t" "$probe" k t </dev/null 2>&1 | unixLines)
+    clocks=$(withWallClock "$t" "$probe" k t </dev/null 2>&1 | unixLines)
     # The wall clock's jump shows that the library took hold in this build.
     if [[ $clocks == $'clock steady\nwall clock jumped' ]]; then
         echo "$t: the steady clock keeps its pace while the wall clock jumps"
@@ -275,6 +323,9 @@ perftCases=(
     "4 r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"
     "4 rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8"
     "4 r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"
+    # Chess960: castling of any start, its rights read and written.
+    "--chess960 4 bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"
+    "--chess960 4 4k3/8/8/8/8/8/8/qR1K3R w QK - 0 1"
 )
 for t in "${runnable[@]}"; do
     : >"$work/perft.$t"
@@ -291,9 +342,20 @@ compareAll perft
 
 # ---------------------------------------------------------------------------------------------
 echo "== bench"
+# The benches run side by side, as many at once as there are processors, the longest (the ARM
+# build under qemu-user) first: each takes one processor, from seconds to a minute.
 declare -A benchSignature=() benchNps=() benchSeconds=()
+benchOrder=()
+[[ -v runner[arm64] ]] && benchOrder+=(arm64)
+for t in "${runnable[@]}"; do [[ $t != arm64 ]] && benchOrder+=("$t"); done
+for t in "${benchOrder[@]}"; do
+    while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
+    { run "$t" "$buildRoot/$t/bench${exeSuffix[$t]}" >"$work/bench-raw.$t" 2>"$work/bench-err.$t"
+      echo $? >"$work/bench-status.$t"; } &
+done
+wait
 for t in "${runnable[@]}"; do
-    if ! run "$t" "$buildRoot/$t/bench${exeSuffix[$t]}" >"$work/bench-raw.$t" 2>"$work/bench-err.$t"; then
+    if [[ $(cat "$work/bench-status.$t") != 0 ]]; then
         fail "$t: bench failed: $(head -c 300 "$work/bench-err.$t")"
     fi
     checkLineEnds "$t" "$work/bench-raw.$t"
@@ -328,9 +390,12 @@ fi
 # One entry per line sent; a leading "=" marks a line after which the engine plays a move (the
 # pattern finds its move lines), so the script waits for that move before sending more. Leaves
 # the normalised outputs in $work/NAME.<target> and $work/NAME-stderr.<target> and compares them,
-# unless compareSessions is 0. The engine gets the arguments in engineArgs.
+# unless compareSessions is 0. The engine gets the arguments in engineArgs; with sessionBook set it
+# finds the book in its working directory, and with KESTROVE_WALL_CLOCK_AT_MS exported its wall
+# clock stands still at that moment.
 engineArgs=()
 compareSessions=1
+sessionBook=0
 playSession() {
     local name=$1 moveLine=$2 t entry line moves waited dir exe enginePid feed
     shift 2
@@ -338,15 +403,17 @@ playSession() {
         dir=$work/$name-$t
         mkdir -p "$dir"
         mkfifo "$dir/input"
+        ((sessionBook)) && cp "$repo/kesbook.pgn" "$dir/"
         exe=$dist/${program[$t]}
         (
             cd "$dir" || exit 1
             if [[ $t == windows* ]]; then
                 # Through the relay the engine reads a Windows pipe, as under a Windows front end.
-                exec "${runner[$t]}" "$buildRoot/$t/cross-tools/pipe_relay.exe" "$(windowsPath "$exe")" "${engineArgs[@]}"
+                set -- "$buildRoot/$t/cross-tools/pipe_relay.exe" "$(windowsPath "$exe")" "${engineArgs[@]}"
             else
-                exec "$exe" "${engineArgs[@]}"
+                set -- "$exe" "${engineArgs[@]}"
             fi
+            if [[ -n ${KESTROVE_WALL_CLOCK_AT_MS:-} ]]; then withWallClock "$t" "$@"; else run "$t" "$@"; fi
         ) <"$dir/input" >"$dir/out" 2>"$dir/err" &
         enginePid=$!
         exec {feed}>"$dir/input"
@@ -428,6 +495,49 @@ for want in '^feature ping=1 setboard=1' '^pong 2$' '^ 6 ' '^Hint: [a-h][1-8][a-
 done
 [[ -s $work/session2-stderr.linux64 ]] && fail "the second version's session wrote to standard error"
 
+# A UCI session's output without what differs between builds on purpose: the speed and time of
+# each thinking line, and the largest Hash, which depends on the address width.
+maskUci() {
+    sed -E -e 's/ nps [0-9]+ time [0-9]+/ nps <nps> time <ms>/' -e 's/^(option name Hash type spin .* max )[0-9]+$/\1<largest>/'
+}
+
+echo "== thinking lines of twenty searches"
+# UCI's thinking lines of a fixed-depth search give every iteration's depth, score, nodes and line;
+# only the speed and the time differ between builds.
+mapfile -t thinkingFens <"$repo/tests/cross/thinking_positions.txt"
+thinkingLines=('uci' 'setoption name OwnBook value false')
+for fen in "${thinkingFens[@]}"; do thinkingLines+=("position fen $fen" '=go depth 6'); done
+compareSessions=0
+playSession thinking '^bestmove ' "${thinkingLines[@]}" 'quit'
+compareSessions=1
+for t in "${runnable[@]}"; do
+    maskUci <"$work/thinking.$t" >"$work/thinking-lines.$t"
+    # A search that finds a mate may end before depth 6; the others report it.
+    [[ $(grep -c '^info depth 6 .* pv ' "$work/thinking.$t") -ge 10 && $(grep -c '^bestmove ' "$work/thinking.$t") -eq 20 ]] ||
+        fail "$t: twenty searches to depth 6 gave other than twenty moves, or few lines of depth 6"
+done
+compareAll thinking-lines
+
+echo "== book moves for a fixed wall clock"
+# The book's choice is seeded from the wall clock: the same reading draws the same book moves on
+# every build. Two readings, each in a session of its own.
+bookLines=('uci')
+for moves in '' ' moves e2e4' ' moves d2d4' ' moves e2e4 c7c5' ' moves g1f3' ' moves e2e4 e7e5 g1f3'; do
+    bookLines+=("position startpos$moves" '=go wtime 300000 btime 300000')
+done
+sessionBook=1
+compareSessions=0
+for reading in 1718000000123 1718000000999; do
+    KESTROVE_WALL_CLOCK_AT_MS=$reading playSession "book-$reading" '^bestmove ' "${bookLines[@]}" 'quit'
+    for t in "${runnable[@]}"; do maskUci <"$work/book-$reading.$t" >"$work/book-moves-$reading.$t"; done
+    compareAll "book-moves-$reading"
+    compareAll "book-$reading-stderr"
+    [[ $(grep -c '^info string book move ' "$work/book-$reading.linux64") -ge 3 ]] ||
+        fail "the session with the wall clock at $reading ms played few book moves"
+done
+compareSessions=1
+sessionBook=0
+
 echo "== searches with four threads"
 # Several threads give no fixed tree, so each build is only checked to search and answer: every
 # iteration reported up to the depth asked for, a move, and a clean exit.
@@ -461,9 +571,7 @@ playSession hash '^bestmove ' \
     'quit'
 compareSessions=1
 for t in "${runnable[@]}"; do
-    # The largest Hash differs by address width; the rest must not.
-    sed -E -e 's/ nps [0-9]+ time [0-9]+/ nps <nps> time <ms>/' -e 's/^(option name Hash type spin .* max )[0-9]+$/\1<largest>/' \
-        "$work/hash.$t" >"$work/hash-sizes.$t"
+    maskUci <"$work/hash.$t" >"$work/hash-sizes.$t"
     for want in '^info string Hash 3 asked: two tables of 131072 entries, 2 MB, in use$' '^info depth 12 ' \
         '^info depth 8 '; do
         grep -q -E "$want" "$work/hash.$t" || fail "$t: the table-size session lacks a line matching $want"
@@ -481,7 +589,7 @@ playSession hashlimit '^bestmove ' \
 compareSessions=1
 for t in "${runnable[@]}"; do
     max=1048576
-    [[ $t == *32 ]] && max=2048
+    [[ $t == *32 || $t == wasm ]] && max=2048
     grep -q "^option name Hash type spin default 128 min 1 max $max\$" "$work/hashlimit.$t" ||
         fail "$t: the Hash option does not range from 1 to $max"
     if grep -q '^info string Hash 2048 asked: no memory for it; two tables of 1048576 entries, 16 MB, stay in use$' \
@@ -537,7 +645,34 @@ elif [[ -z ${skipReason[linux32]:-} ]]; then
 fi
 
 # ---------------------------------------------------------------------------------------------
-echo "== bench speed (one run, in the order above)"
+echo "== the arm64 package"
+# cpack makes the ARM build's Debian package as it makes the native one, and lintian must find
+# no error and no warning in it either.
+armDeb=''
+if [[ -f $buildRoot/arm64/CMakeCache.txt ]]; then
+    rm -f "$buildRoot"/arm64/kestrove_*_arm64.deb
+    if (cd "$buildRoot/arm64" && cpack -G DEB) >"$work/cpack-arm64.log" 2>&1; then
+        armDeb=$(ls "$buildRoot"/arm64/kestrove_*_arm64.deb 2>/dev/null | head -n 1)
+    fi
+    if [[ -z $armDeb ]]; then
+        tail -n 20 "$work/cpack-arm64.log"
+        fail "arm64: cpack made no arm64 package"
+    else
+        [[ $(dpkg-deb -f "$armDeb" Architecture) == arm64 ]] || fail "arm64: the package is not for arm64"
+        dpkg-deb -c "$armDeb" >"$work/arm64-contents.txt"
+        grep -q ' ./usr/games/kestrove2$' "$work/arm64-contents.txt" || fail "arm64: the package lacks usr/games/kestrove2"
+        if command -v lintian >/dev/null; then
+            lintian --fail-on error,warning "$armDeb" >"$work/lintian-arm64.txt" 2>&1 || fail "arm64: lintian"
+            echo "arm64 package $(basename "$armDeb"), lintian:"
+            sed 's/^/  /' "$work/lintian-arm64.txt"
+        elif ((requireAll)); then
+            fail "arm64: lintian is not installed (--require-all)"
+        fi
+    fi
+fi
+
+# ---------------------------------------------------------------------------------------------
+echo "== bench speed (one run each, side by side)"
 printf '%-10s %-16s %14s %10s\n' build program 'nodes/second' seconds
 for t in "${runnable[@]}"; do
     printf '%-10s %-16s %14s %10s\n' "$t" "${program[$t]}" "${benchNps[$t]:-?}" "${benchSeconds[$t]:-?}"

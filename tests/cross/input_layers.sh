@@ -31,10 +31,13 @@ row '' 'p c k t' $'pending 0\nclock ok\nclock steady\nwall clock ok'
 row 'xboard\nsd 6\n' 'w r255 p r255 p' $'pending 1\nline xboard\\n\npending 1\nline sd 6\\n\npending 0'
 row 'abcdefghij\nkl\n' 'w r5 r5 p' $'pending 1\nline abcd\nline kl\\n\npending 0'
 row 'go\r\n' 'w r255 p' "pending 1"$'\n'"line go${crlf}"$'\npending 0'
-# A CR at the end of one read and its LF in the next one still make one line end; while the CR
-# waits in the layer, input counts as pending.
-row 'ab\r' 'w p' $'pending 1\npending 1'
-row 'SLEEP \n' 'r255 p' "line ab${crlf}"$'\npending 0'
+# A carriage return alone ends a line too, at once when nothing has arrived behind it. A line feed
+# right behind it belongs to the same line end, also when it arrives later: it is then neither
+# pending input nor an empty line.
+row 'uci\risready\r' 'w p r255 r255 p' $'pending 1\npending 1\nline uci\\r\nline isready\\r\npending 0'
+row 'SLEEP \n' 'p' 'pending 0'
+row 'go\n' 'w r255 p' $'pending 1\nline go\\n\npending 0'
+row 'a\r\nb\rc\n\r\n' 'w r255 r255 r255 r255 p' "pending 1"$'\n'"line a${crlf}"$'\nline b\\r\nline c\\n\n'"line ${crlf}"$'\npending 0'
 # A line far longer than the buffer, and than one read, comes back once, cut to size - 1; the rest
 # of it is dropped.
 row "${long}quit\\ngo\\n" 'w r255 r255 p' "pending 1"$'\n'"line $x254"$'\nline go\\n\npending 0'

@@ -60,7 +60,7 @@ check "$engine" 0 "" "" --hash 1
 check "$engine" 0 "" "" -sd 4 '8/8/8/8/8/8/8/K6k w - - 0 1'
 check "$engine" 0 "" "" -sd
 
-check "$perft" 0 "Usage: perft \\[--divide\\] DEPTH \\[FEN fields\\.\\.\\.\\]\\|.*" "" --help
+check "$perft" 0 "Usage: perft \\[--divide\\] \\[--chess960\\] DEPTH \\[FEN fields\\.\\.\\.\\]\\|.*" "" --help
 check "$perft" 0 "Usage: perft .*" "" -h
 check "$perft" 2 "" "perft: the depth is missing \\(see perft --help\\)\\|"
 check "$perft" 2 "" "perft: the depth is missing \\(see perft --help\\)\\|" --divide
@@ -69,9 +69,13 @@ check "$perft" 2 "" "perft: the depth must be a whole number from 1 to 63, not '
 check "$perft" 2 "" "perft: the depth must be a whole number from 1 to 63, not '3x'\\|" 3x
 check "$perft" 2 "" "perft: the depth must be a whole number from 1 to 63, not '64'\\|" 64
 check "$perft" 2 "" "perft: the depth must be a whole number from 1 to 63, not '0'\\|" --divide 0
-check "$perft" 0 "Nodes: 400\\|Time: .*" "" 2
-check "$perft" 0 "(([a-h][1-8]){2} 1\\|){20}Nodes: 20\\|.*" "" --divide 1
-check "$perft" 0 "Nodes: 24\\|.*" "" 1 4k3/8/8/8/8/8/8/R3K2R w - - 0 1
+start="FEN: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\\|"
+check "$perft" 0 "${start}Nodes: 400\\|Time: .*" "" 2
+check "$perft" 0 "${start}(([a-h][1-8]){2} 1\\|){20}Nodes: 20\\|.*" "" --divide 1
+check "$perft" 0 "FEN: 4k3/8/8/8/8/8/8/R3K2R w - - 0 1\\|Nodes: 24\\|.*" "" 1 4k3/8/8/8/8/8/8/R3K2R w - - 0 1
+# Chess960: Shredder-FEN read, X-FEN written, castling as the king taking its rook.
+check "$perft" 0 "FEN: 4k3/8/8/8/8/8/8/R1R1K3 w C - 0 1\\|(.*\\|)?e1c1 1\\|.*Nodes: 23\\|.*" "" \
+  --chess960 --divide 1 4k3/8/8/8/8/8/8/R1R1K3 w C - 0 1
 
 # The usage alone, four lines: the bench itself does not run.
 check "$bench" 0 "Usage: bench \\[--hash MB\\]\\|([^|]*\\|){3}" "" --help
@@ -94,13 +98,13 @@ grep -Eq '^ 1  depth +[0-9]+  nodes +[0-9]+  score ' tool-bench.txt || fail "ben
 cmp -s engine-bench.txt tool-bench.txt || fail "$name bench: first line '$(cat engine-bench.txt)', not '$(cat tool-bench.txt)'"
 
 # --hash sizes the two tables together, in powers of two from 1 MiB: the memory the engine holds
-# once it answers follows the size (see also hash_memory.sh).
+# once it is ready follows the size (see also hash_memory.sh).
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$engine_pid/status"; }
 sizes=()
 for hash in 1 16 256; do
   start_engine --hash "$hash"
-  send "xboard\n"
-  wait_for '^feature ' 30 || fail "--hash $hash: no feature line"
+  send "uci\nisready\n"
+  wait_for '^readyok' 30 || fail "--hash $hash: no readyok"
   sizes+=("$(rss_kb)")
   send "quit\n"
   close_input

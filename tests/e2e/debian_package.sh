@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package, checked without changing the machine: cpack makes it from the engine's build
-# folder, dpkg-deb reads its fields and its file list and unpacks it into a scratch folder, and the
-# unpacked engine runs from another folder: it finds the unpacked book beside itself, its manual
-# page renders, and xboard plays a short game with the engine started by nothing but its plugin
-# file's command (the engine's first move comes from the packaged book). The package carries its
-# copyright file in Debian's machine-readable form and a changelog whose newest entry is the
-# package's version, and lintian finds no error and no warning in it (without lintian that check
-# is skipped, and the test reports itself skipped once the others have passed).
+# The Debian package, checked without touching the machine's own packages: cpack makes it from the
+# engine's build folder, dpkg-deb reads its fields and its file list, and dpkg installs it into a
+# scratch root of its own (dpkg --root, whose package database holds only the packages the package
+# depends on, as this machine has them installed) and removes it from there again. Installed
+# there, the engine runs from another folder and from the PATH: it finds the installed book beside
+# itself, its manual page is found and renders, and xboard plays a short game with the engine
+# started by nothing but its plugin file's command (the engine's first move comes from the
+# packaged book). The package carries its copyright file in Debian's machine-readable form and a
+# changelog whose newest entry is the package's version, the links of its documents lead to files
+# it installs, and lintian finds nothing in it, not even at its pedantic level (without lintian
+# that check is skipped, and the test reports itself skipped once the others have passed).
 #
-# Installing it system-wide with dpkg -i and removing it with dpkg -r is checked only when asked
-# for with KESTROVE_TEST_SYSTEM_INSTALL=1 (CI sets it), as root, and never over a copy of the
-# package that was installed before: that part is then skipped, and the test reports itself
-# skipped once the other checks have passed.
+# A copy of the package that is installed on the machine stays as it was: its state and its files
+# are compared before and after. The test needs no root and runs whether a copy is installed or not.
 # Arguments: <engine path> <perft path> <bench path>; the build folder is the engine's.
 set -u
 engine=${1:?usage: debian_package.sh ENGINE PERFT BENCH}
@@ -20,20 +21,14 @@ build=$(dirname "$(realpath "$engine")")
 name=$(basename "$engine")
 here=$(cd "$(dirname "$0")" && pwd)
 package=kestrove
-system_install=${KESTROVE_TEST_SYSTEM_INSTALL:-0}
 
 find_tool() {
   command -v "$1" 2>/dev/null || { [ -x "/usr/games/$1" ] && echo "/usr/games/$1"; } || true
 }
 missing=()
-for tool in cpack dpkg-deb man python3; do
+for tool in cpack dpkg dpkg-deb dpkg-query man python3; do
   [ -n "$(find_tool "$tool")" ] || missing+=("$tool")
 done
-if [ "$system_install" = 1 ]; then
-  for tool in dpkg dpkg-query flock; do
-    [ -n "$(find_tool "$tool")" ] || missing+=("$tool")
-  done
-fi
 xboard=$(find_tool xboard)
 xvfb=$(find_tool xvfb-run)
 opponent=$(find_tool hoichess)
@@ -49,20 +44,30 @@ fi
 
 work=$(mktemp -d /tmp/kestrove-deb.XXXXXX)
 failures=0
-installed_here=0
 skipped=
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
 cleanup() {
-  if [ "$installed_here" -eq 1 ] && dpkg-query -W "$package" >/dev/null 2>&1; then
-    dpkg -r "$package" >/dev/null 2>&1
-  fi
   if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "debian_package: files kept in $work"; fi
 }
 trap cleanup EXIT
+
+# The machine's own copy of the package, if any: its state, its version and a checksum of each of
+# its files. The test compares it before and after.
+machine_copy() {
+  dpkg-query -W -f '${db:Status-Abbrev} ${Version}\n' "$package" 2>/dev/null || echo "not installed"
+  dpkg-query -L "$package" 2>/dev/null | while read -r file; do
+    [ -f "$file" ] && md5sum "$file"
+  done
+}
+machine_copy >"$work/machine-before.txt"
+echo "debian_package: the machine's own copy: $(head -1 "$work/machine-before.txt")"
 finish() {
+  machine_copy >"$work/machine-after.txt"
+  cmp -s "$work/machine-before.txt" "$work/machine-after.txt" ||
+    fail "the machine's own copy of $package changed: $(diff "$work/machine-before.txt" "$work/machine-after.txt" | head -5)"
   [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
   if [ -n "$skipped" ]; then
     echo "debian_package: skipped: $skipped (every other check passed)"
@@ -87,8 +92,9 @@ version=$(dpkg-deb -f "$deb" Version)
 # The files the package holds, each with the owner and the mode Debian expects.
 files=("usr/games/$name" usr/libexec/kestrove/perft usr/libexec/kestrove/bench
   usr/share/kestrove/kesbook.pgn "usr/share/games/plugins/xboard/$name.eng"
-  "usr/share/man/man6/$name.6.gz" usr/share/doc/kestrove/README.md usr/share/doc/kestrove/doc/protocol.md
-  usr/share/doc/kestrove/copyright usr/share/doc/kestrove/changelog.gz)
+  "usr/share/man/man6/$name.6.gz" usr/share/doc/kestrove/README.md usr/share/doc/kestrove/front-ends.md
+  usr/share/doc/kestrove/protocol.md usr/share/doc/kestrove/building.md usr/share/doc/kestrove/copyright
+  usr/share/doc/kestrove/changelog.gz)
 dpkg-deb -c "$deb" >"$work/contents.txt"
 for file in "${files[@]}"; do
   line=$(grep -E " \./$file\$" "$work/contents.txt")
@@ -100,12 +106,35 @@ for file in "${files[@]}"; do
   [[ "$line" == "$mode root/root "* ]] || fail "/$file: $line, not $mode root/root"
 done
 
-# Unpacked into a scratch folder, the engine runs from another folder and finds the unpacked book
-# beside it: the package depends on nothing outside itself to play from its book.
+# Installed into a scratch root by dpkg itself. Its package database knows the packages the
+# package depends on, copied from this machine's, so that dpkg checks the dependencies against what
+# is installed here; a package for another architecture (the 32-bit build's) has it added.
 root=$work/root
-dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb -x"; finish; }
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+: >"$admin/status"
+architecture=$(dpkg-deb -f "$deb" Architecture)
+dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -E 's/\(.*//; s/[[:space:]]//g' | sort -u >"$work/depends.txt"
+while read -r dependency; do
+  [ -n "$dependency" ] || continue
+  dpkg-query -s "$dependency:$architecture" >"$work/stanza.txt" 2>/dev/null ||
+    dpkg-query -s "$dependency" >"$work/stanza.txt" 2>/dev/null || continue
+  { cat "$work/stanza.txt"; echo; } >>"$admin/status"
+  : >"$admin/info/$(dpkg-query -W -f '${binary:Package}' "$dependency:$architecture" 2>/dev/null ||
+    dpkg-query -W -f '${binary:Package}' "$dependency").list"
+done <"$work/depends.txt"
+# dpkg in the scratch root: its own log, and no root needed, since nothing outside it is touched.
+root_dpkg() { dpkg --root="$root" --log="$work/dpkg.log" --force-not-root "$@"; }
+if [ "$architecture" != all ] && [ "$architecture" != "$(root_dpkg --print-architecture)" ]; then
+  root_dpkg --add-architecture "$architecture"
+fi
+root_dpkg -i "$deb" >"$work/dpkg.txt" 2>&1 || { fail "dpkg -i $(basename "$deb") into the scratch root"; cat "$work/dpkg.txt"; finish; }
+[ "$(dpkg-query --root="$root" -W -f '${db:Status-Abbrev}${Version}' "$package")" = "ii $version" ] ||
+  fail "dpkg-query: $package $version is not installed in the scratch root"
+dpkg-query --root="$root" -L "$package" >"$work/files.txt"
 for file in "${files[@]}"; do
-  [ -s "$root/$file" ] || fail "/$file is empty or missing after unpacking"
+  grep -qx "/$file" "$work/files.txt" || fail "dpkg -L does not list /$file"
+  [ -s "$root/$file" ] || fail "/$file is empty or missing once installed"
 done
 
 # The copyright file in the machine-readable format, the whole tree under the licence of COPYING;
@@ -120,27 +149,37 @@ zcat "$doc/changelog.gz" >"$work/changelog"
 [ "$(head -1 "$work/changelog")" = "kestrove ($version) unstable; urgency=medium" ] ||
   fail "the changelog's newest entry is not $version: $(head -1 "$work/changelog")"
 
-# lintian: no error and no warning (its informational notes are allowed).
+# The installed documents' links lead to files installed beside them.
+python3 "$here/doc_links.py" "$doc"/*.md || fail "the installed documents link to what is not installed"
+
+# lintian: nothing at all, its informational and pedantic notes included.
 if [ -n "$(find_tool lintian)" ]; then
-  lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || { fail "lintian"; cat "$work/lintian.txt"; }
-  grep -E '^[EW]: ' "$work/lintian.txt" && fail "lintian has errors or warnings"
+  lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.txt" 2>&1 ||
+    { fail "lintian"; cat "$work/lintian.txt"; }
+  grep -E '^[EWIP]: ' "$work/lintian.txt" && fail "lintian has something to say"
 else
   skipped="lintian, which is not installed"
 fi
 
+# The engine from the PATH a login shell has (/etc/profile puts the games folders on it), run from
+# another folder: it finds the installed book beside itself.
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere" || exit 1
-unpacked=$root/usr/games/$name
-[ "$("$unpacked" --version)" = "Kestrove $version RV" ] || fail "$name --version: $("$unpacked" --version), package version $version"
-printf 'new\ngo\nquit\n' | timeout 60 "$unpacked" >out.txt 2>err.txt
-grep -q '^kibitz W: 0 Nodes: 0 QNodes: 0 ' out.txt || { fail "the unpacked engine's first move is no book move"; cat out.txt; }
-[ "$(cat err.txt)" = "$name: book $root/usr/share/kestrove/kesbook.pgn" ] || fail "the unpacked engine's book: $(cat err.txt)"
+export PATH="$root/usr/games:$PATH:/usr/local/games:/usr/games"
+installed=$root/usr/games/$name
+[ "$(command -v "$name")" = "$installed" ] || fail "$name on the PATH is $(command -v "$name"), not $installed"
+[ "$("$name" --version)" = "Kestrove $version RV" ] || fail "$name --version: $("$name" --version), package version $version"
+printf 'new\ngo\nquit\n' | timeout 60 "$name" >out.txt 2>err.txt
+grep -q '^kibitz W: 0 Nodes: 0 QNodes: 0 ' out.txt || { fail "the installed engine's first move is no book move"; cat out.txt; }
+[ "$(cat err.txt)" = "$name: book $root/usr/share/kestrove/kesbook.pgn" ] || fail "the installed engine's book: $(cat err.txt)"
 cmp -s "$root/usr/share/kestrove/kesbook.pgn" "$here/../../kesbook.pgn" || fail "the packaged book is not the shipped one"
+# man finds the page among the installed ones, and it renders.
+page=$(MANPATH="$root/usr/share/man" man -w "$name" 2>&1)
+[ "$page" = "$root/usr/share/man/man6/$name.6.gz" ] || fail "man -w $name: $page"
 MANWIDTH=80 man -l "$root/usr/share/man/man6/$name.6.gz" >man.txt 2>&1
 grep -q "^NAME" man.txt || { fail "the packaged manual page does not render"; head man.txt; }
 
-# xboard starts the engine by the plugin file's command, from a directory without a book; the
-# unpacked programs come first on the PATH.
+# xboard starts the engine by the plugin file's command, from a directory without a book.
 plugin=$root/usr/share/games/plugins/xboard/$name.eng
 command=$(sed -n 2p "$plugin")
 # The first line is the header xboard reads in every engine-plugin file (the other engines' files
@@ -150,9 +189,8 @@ command=$(sed -n 2p "$plugin")
 mkdir -p "$work/engine" "$work/opponent"
 export xboard
 echo "debian_package: xboard game, \"$command\" as White against $opponent"
-found=$(PATH="$root/usr/games:$PATH" command -v "$command")
-[ "$found" = "$unpacked" ] || fail "the plugin's command $command is $found, not the unpacked $unpacked"
-PATH="$root/usr/games:$PATH" timeout -k 10 300 "$xvfb" -a bash -c "$(cat "$here/xboard/play_game.bash")"'
+[ "$(command -v "$command")" = "$installed" ] || fail "the plugin's command $command is $(command -v "$command"), not $installed"
+timeout -k 10 300 "$xvfb" -a bash -c "$(cat "$here/xboard/play_game.bash")"'
   xboard_game "$@"' play "$work" game white "$command" "$work/engine" "$opponent" "$work/opponent" \
   -tc 5 -searchDepth 3 -adjudicateDrawMoves 100
 if ! python3 "$here/xboard/check_game.py" "$work/game.pgn" "$work/game.log" first white "$work/game.out"; then
@@ -163,62 +201,13 @@ fi
 first=$(grep -m1 '^[0-9]* <first : kibitz' "$work/game.log")
 [[ "$first" == *"Nodes: 0 QNodes: 0 "* ]] || fail "the first move is no book move: $first"
 
-# The system-wide install, when asked for.
-if [ "$system_install" != 1 ]; then
-  echo "debian_package: not installed system-wide (KESTROVE_TEST_SYSTEM_INSTALL=1 asks for dpkg -i and dpkg -r)"
-  finish
-fi
-if [ "$(id -u)" -ne 0 ]; then
-  skipped="${skipped:+$skipped; }dpkg -i and dpkg -r need root"
-  finish
-fi
-# The package is one for the whole machine: tests of other build folders wait for each other.
-exec 9>/tmp/kestrove-package-test.lock
-flock -w 900 9 || { fail "another package test holds the lock for 15 minutes"; finish; }
-# A copy someone installed before is theirs: it is neither replaced nor removed.
-# Any state but "not installed" (or removed with only configuration files left, which this
-# package has none of) counts as installed, half-installed copies included.
-before=$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)
-if [ -n "$before" ] && [ "$before" != not-installed ] && [ "$before" != config-files ]; then
-  skipped="${skipped:+$skipped; }dpkg -i and dpkg -r, because $package $(dpkg-query -W -f '${Version}' "$package") is $before on this machine"
-  finish
-fi
-
-# dpkg refuses to run while another dpkg holds its lock; wait for that a while.
-run_dpkg() {
-  local i
-  for ((i = 0; i < 60; i++)); do
-    dpkg "$@" >"$work/dpkg.txt" 2>&1 && return 0
-    grep -q 'lock' "$work/dpkg.txt" || break
-    sleep 2
-  done
-  cat "$work/dpkg.txt"
-  return 1
-}
-
-run_dpkg -i "$deb" || { fail "dpkg -i $deb"; finish; }
-installed_here=1
-dpkg -L "$package" >"$work/files.txt"
-for file in "${files[@]}"; do
-  grep -qx "/$file" "$work/files.txt" || fail "dpkg -L does not list /$file"
-  [ -s "/$file" ] || fail "/$file is not installed"
-done
-
-# The engine from the PATH a login shell has (/etc/profile puts the games folders on it).
-export PATH="$PATH:/usr/local/games:/usr/games"
-[ "$(command -v "$name")" = "/usr/games/$name" ] || fail "$name on the PATH is $(command -v "$name"), not /usr/games/$name"
-[ "$(dpkg-query -W -f '${Version}' "$package")" = "$version" ] || fail "dpkg-query's version"
-[ "$("$name" --version)" = "Kestrove $version RV" ] || fail "$name --version: $("$name" --version), package version $version"
-[ "$(man -w "$name" 2>&1)" = "/usr/share/man/man6/$name.6.gz" ] || fail "man -w $name: $(man -w "$name" 2>&1)"
-printf 'new\ngo\nquit\n' | timeout 60 "$name" >out.txt 2>err.txt
-grep -q '^kibitz W: 0 Nodes: 0 QNodes: 0 ' out.txt || { fail "the installed engine's first move is no book move"; cat out.txt; }
-[ "$(cat err.txt)" = "$name: book /usr/share/kestrove/kesbook.pgn" ] || fail "the installed engine's book: $(cat err.txt)"
-
-run_dpkg -r "$package" || fail "dpkg -r $package"
-dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -qx 'install ok installed' && fail "$package is still installed"
+# Removed again, it leaves nothing of its own behind.
+root_dpkg -r "$package" >"$work/dpkg.txt" 2>&1 || { fail "dpkg -r $package in the scratch root"; cat "$work/dpkg.txt"; }
+dpkg-query --root="$root" -W -f '${Status}' "$package" 2>/dev/null | grep -qx 'install ok installed' &&
+  fail "$package is still installed in the scratch root"
 while read -r file; do
   # Folders such as /usr/share stay for other packages; files and our own folders go.
-  [ -d "$file" ] && [[ "$file" != */kestrove ]] && continue
-  [ -e "$file" ] && fail "$file is left after dpkg -r"
+  [ -d "$root$file" ] && [[ "$file" != */kestrove ]] && continue
+  [ -e "$root$file" ] && fail "$file is left after dpkg -r"
 done <"$work/files.txt"
 finish

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The memory the engine holds follows the Hash setting: a new size gives the old tables' memory
 # back, the new tables are in memory by the time "isready" is answered (so a search does not grow
-# the process), a new game keeps them, and a size the system cannot give keeps the current one
-# and says so.
+# the process), a new game keeps them, a size set at once is the only one ever held, and a size
+# the system cannot give keeps the current one and says so.
 engine=${1:?usage: hash_memory.sh ENGINE}
 source "$(dirname "$0")/session.bash"
 
@@ -49,6 +49,28 @@ wait_exit 30
 [ "$status" -eq 0 ] || fail "the session ended with status $status"
 expect_no_match out.txt '^info string' "sizes that fit say nothing"
 expect_file err.txt "" "nothing on standard error"
+
+# A size set at once is the only one the process ever holds: the tables take their memory when
+# the front end first waits for the engine or the first search needs them, not at start-up. The
+# peaks (VmHWM) of fresh processes, over that of one at Hash 1, are the tables of the size set.
+hwm_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$engine_pid/status"; }
+peak_after() {
+  start_engine
+  send "$1"
+  wait_for "$2" 60 || fail "no answer to: $1"
+  peak=$(hwm_kb)
+  send "quit\n"
+  close_input
+  wait_exit 30
+}
+peak_after "uci\nsetoption name Hash value 1\nisready\n" '^readyok'; peak_one=$peak
+peak_after "uci\nisready\n" '^readyok'
+within "the peak at the default size over Hash 1" $((peak - peak_one)) 126976 139264
+peak_after "uci\nsetoption name Hash value 16\nposition startpos moves e2e4 e7e5\ngo depth 5\n" '^bestmove '
+within "the peak of a UCI search at Hash 16 over Hash 1" $((peak - peak_one)) 14336 24576
+fen='r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3'
+peak_after "xboard\nprotover 2\nnew\nmemory 16\nforce\nsetboard $fen\nsd 5\ngo\n" '^move '
+within "the peak of a protocol 2 search at memory 16 (after new) over Hash 1" $((peak - peak_one)) 14336 24576
 
 # A size beyond what the process may map keeps the tables it has; the engine says so and plays
 # on. The address-space limit does not suit a sanitizer build, which reserves far more.

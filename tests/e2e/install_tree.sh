@@ -24,7 +24,7 @@ changelog=share/doc/kestrove/changelog.gz
 [ -f "$work/prefix/$changelog" ] || changelog=share/doc/kestrove/changelog
 for file in "games/$program" libexec/kestrove/perft libexec/kestrove/bench share/kestrove/kesbook.pgn \
     "share/games/plugins/xboard/$program.eng" "$man_page" share/doc/kestrove/README.md \
-    share/doc/kestrove/doc/front-ends.md share/doc/kestrove/doc/protocol.md share/doc/kestrove/doc/building.md \
+    share/doc/kestrove/front-ends.md share/doc/kestrove/protocol.md share/doc/kestrove/building.md \
     share/doc/kestrove/copyright "$changelog"; do
   [ -s "$work/prefix/$file" ] || fail "installed $file"
 done

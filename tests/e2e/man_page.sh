@@ -30,7 +30,7 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS PROTOCOLS "OPENING BOOK" FILES 
 done
 # Each option of the usage text is documented under OPTIONS.
 options=$(sed -n '/^OPTIONS$/,/^PROTOCOLS$/p' <<<"$text")
-for option in $("$engine" --help | grep -oE '^  ((-[a-z]+, )?--?[a-z]+|[a-z]+)' | tr -d ','); do
+for option in $("$engine" --help | grep -oE '^  ((-[a-z]+, )?--?[a-z][a-z-]*|[a-z]+)' | tr -d ','); do
   grep -qE "^ +.*(^|[ ,])$option( |,|$)" <<<"$options" || fail "option $option is not documented"
 done
 

@@ -14,7 +14,8 @@ feature option="Clear Hash -button"
 feature option="UCI_LimitStrength -check 0"
 feature option="UCI_Elo -spin 2050 800 2050"
 feature option="Skill Level -spin 20 0 20"
-feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 smp=1 memory=1 exclude=1 variants="normal" myname="'"$engine_name"'" done=1'
+feature option="Move Overhead -spin 10 0 5000"
+feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 smp=1 memory=1 exclude=1 variants="normal,fischerandom" myname="'"$engine_name"'" done=1'
 
 # The deepest iteration of the thinking lines in out.txt from line $1 on.
 deepest_from() { tail -n +"$1" out.txt | awk '/^ ?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+  / && $1 > d { d = $1 } END { print d + 0 }'; }

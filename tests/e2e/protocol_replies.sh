@@ -25,4 +25,26 @@ expect_file out.txt "$feature" "feature line alone"
 run_session "protover 1\nxboard\n"
 expect_file out.txt "$feature" "protover is silent"
 
+# "xboard" waits a moment for a "protover" line before its feature line; the wait must not spin.
+start_engine
+# Settled: no processor time used for 0.3 s (a JavaScript engine compiles on for a while).
+settled() {
+  local before
+  before=$(engine_cpu_ticks)
+  sleep 0.3
+  [ "$(engine_cpu_ticks)" = "$before" ]
+}
+wait_until 30 settled || fail "the engine did not settle to wait for input"
+ticks_before=$(engine_cpu_ticks)
+send "xboard\n"
+wait_for '^feature ' 10 || fail "no feature line after xboard alone"
+sleep 0.3
+ticks_after=$(engine_cpu_ticks)
+# A spinning wait would use all of its 0.2 s (20 ticks); a blocking one next to none.
+[ $((ticks_after - ticks_before)) -lt 10 ] ||
+  fail "the wait for protover spins ($((ticks_after - ticks_before)) ticks)"
+send "quit\n"
+wait_exit
+[ "$status" -eq 0 ] || fail "exit status $status after the wait for protover"
+
 finish_script

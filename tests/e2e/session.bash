@@ -9,8 +9,13 @@ set -u
 engine_name="Kestrove $(sed -nE 's/^#define KESTROVE_VERSION "([0-9.]+)"$/\1/p' \
   "$(dirname "${BASH_SOURCE[0]}")/../../protocol/version.h") RV"
 engine=$(realpath "$engine")
-# The largest Hash in MiB the engine takes: a 32-bit build can map far less.
-if [ "$(od -An -t x1 -j4 -N1 "$engine" | tr -d ' ')" = 01 ]; then hash_max=2048; else hash_max=1048576; fi
+# The largest Hash in MiB the engine takes: a 32-bit build can map far less, and so can the
+# WebAssembly build (run by its kestrove2-node starter).
+if [ "$(od -An -t x1 -j4 -N1 "$engine" | tr -d ' ')" = 01 ] || [[ $engine == *-node ]]; then
+  hash_max=2048
+else
+  hash_max=1048576
+fi
 work=$(mktemp -d)
 trap 'cleanup' EXIT
 cd "$work" || exit 1

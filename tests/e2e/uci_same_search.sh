@@ -27,9 +27,13 @@ positions=(
   '8/5pk1/6p1/3P4/2K5/8/5PP1/8 w - - 0 40'
   '4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1'
 )
+# The xboard clock is set beyond reach ("time" in centiseconds): its default five minutes would let
+# a slow build (a sanitizer build on a busy machine) stop inside an iteration, where UCI's
+# "go depth" has no clock.
+clock="time 99999999"
 for fen in "${positions[@]}"; do
   start_engine
-  send "xboard\nnew\nforce\nsetboard $fen\nsd $depth\ngo\n"
+  send "xboard\nnew\nforce\nsetboard $fen\nsd $depth\n$clock\ngo\n"
   wait_for '^[0-9]+\. \.\.\. ' 60 || fail "xboard: no move for $fen"
   send "quit\n"
   wait_exit
@@ -54,7 +58,7 @@ done
 # carry over from one search to the next in both.
 plies=8
 start_engine
-send "xboard\nnew\nsd 5\nforce\ngo\n"
+send "xboard\nnew\nsd 5\n$clock\nforce\ngo\n"
 for ((n = 1; n <= plies; n++)); do
   wait_until 60 has_lines '^[0-9]+\. \.\.\. ' "$n" || fail "xboard: no move $n"
   [ "$n" -lt "$plies" ] && send "go\n"

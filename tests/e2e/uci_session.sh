@@ -19,14 +19,22 @@ option name UCI_AnalyseMode type check default false
 option name UCI_LimitStrength type check default false
 option name UCI_Elo type spin default 2050 min 800 max 2050
 option name Skill Level type spin default 20 min 0 max 20
+option name UCI_Chess960 type check default false
+option name Move Overhead type spin default 10 min 0 max 5000
 uciok\n'
 
 # The first line chooses the dialect, with blanks or a carriage return around "uci".
-for first in 'uci\n' 'uci\r\n' '  uci \t\n'; do
+for first in 'uci\n' 'uci\r\n' 'uci\r' '  uci \t\n'; do
   run_session "${first}isready\nquit\nisready\n"
   expect_file out.txt "${handshake}readyok\n" "first line '$first': handshake, nothing after quit"
   [ "$status" -eq 0 ] || fail "first line '$first': exit status $status"
 done
+# A carriage return alone ends every line, as a line feed does.
+run_session "uci\risready\rposition startpos moves e2e4\rgo depth 1\rquit\risready\r"
+expect_match out.txt '^readyok$' "lines that end in a carriage return: isready"
+expect_match out.txt '^bestmove [a-h][1-8][a-h][1-8]' "lines that end in a carriage return: go"
+expect_no_match out.txt 'UNKNOWN|Error|string' "lines that end in a carriage return"
+[ "$(grep -c '^readyok$' out.txt)" -eq 1 ] || fail "lines that end in a carriage return: nothing after quit"
 run_session "uci\n"
 expect_file out.txt "$handshake" "end of input after the handshake"
 [ "$status" -eq 0 ] || fail "exit status $status at end of input"
@@ -159,11 +167,11 @@ for _ in range(400):
     if random.random() < 0.02:
         line.append("x" * random.randint(12000, 30000))
     text = " ".join(line)
-    if "go" in line or text.startswith("go"):
-        text += " depth 2"
     if random.random() < 0.2:
-        text = "go " + text + " depth 2"
-    out.append(text.replace("quit", "q"))
+        text = "go " + text
+    # A carriage return ends a line, so each of its pieces that may ask for a search gets a depth.
+    pieces = [p + " depth 2" if "go" in p else p for p in text.split("\r")]
+    out.append("\r".join(pieces).replace("quit", "q"))
 import sys
 sys.stdout.buffer.write(("uci\n" + "\n".join(out) + "\nisready\n").encode("latin-1"))
 PY

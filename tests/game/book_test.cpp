@@ -3,6 +3,7 @@
 // games that no longer match, and the random choice among live games.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -380,6 +381,108 @@ TEST_F(BookTest, TheDrawNumbersPickTheGameInSlotOrder) {
     std::string picks;
     for (int k = 0; k < 7; ++k) picks += bookChoice() + " ";
     EXPECT_EQ(picks, "g1f3 g1f3 d2d4 d2d4 g1f3 d2d4 e2e4 ");
+}
+
+// A position set up without its moves (a FEN text) is looked up in the book games: those that
+// reach it answer for the side the engine played in them, whatever move order led there, whatever
+// the move number says, and with or without an en-passant target that no capture can use.
+const char* const PositionBook =
+    "[White \"Kestrove\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 *\n"
+    "[Black \"Kestrove\"]\n1.d4 Nf6 2.c4 e6 3.Nc3 Bb4 *\n"
+    "[Black \"Kestrove\"]\n1.c4 Nf6 2.d4 g6 3.Nc3 Bg7 *\n"
+    "[Black \"Kestrove\"]\n1.e4 c5 2.Nf3 d6 *\n"
+    "[White \"Kestrove\"]\n1.e4 Nf6 2.e5 d5 3.exd6 *\n"
+    "[White \"Other\"]\n1.b3 e5 2.Bb2 *\n";
+
+TEST_F(BookTest, APositionSetUpFindsTheBookGamesThatReachIt) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int white;  // live games in which the engine played White, and Black
+        int black;
+        std::vector<std::string> choices;  // the book's moves for the side to move; empty: none
+    };
+    const Case cases[] = {
+        {"1. e4, en passant written", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 2, 1, {"c7c5"}},
+        {"1. e4, en passant left out", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 2, 1, {"c7c5"}},
+        {"two move orders", "rnbqkb1r/pppppppp/5n2/8/2PP4/8/PP2PPPP/RNBQKBNR b KQkq - 0 2", 0, 2, {"e7e6", "g7g6"}},
+        {"a move number that is not the game's", "rnbqkb1r/pppppppp/5n2/8/2PP4/8/PP2PPPP/RNBQKBNR b KQkq - 0 1", 0, 2,
+         {"e7e6", "g7g6"}},
+        {"a few moves in", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 1, 0, {"f1b5"}},
+        {"the engine's game as White, Black to move", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2",
+         1, 0, {}},
+        {"the engine's game as Black, White to move", "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2", 0, 1, {}},
+        {"an en-passant capture the game has", "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", 1, 0,
+         {"e5d6"}},
+        {"the same placement without it", "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3", 0, 0, {}},
+        {"other castling rights", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b Kkq - 0 1", 0, 0, {}},
+        {"a game of a player that is not the engine", "rnbqkbnr/pppppppp/8/8/8/1P6/P1PPPPPP/RNBQKBNR b KQkq - 0 1", 0, 0, {}},
+        {"a position no book game reaches", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, {}},
+        {"the start position", StartPositionFen, 2, 3, {"e2e4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(PositionBook);
+        ASSERT_EQ(setUpGameWithBook(c.fen), 1);
+        EXPECT_EQ(book.bookGameCount[White], c.white);
+        EXPECT_EQ(book.bookGameCount[Black], c.black);
+        EXPECT_EQ(book.bookInUse, c.white + c.black > 0 ? 1 : 0);
+        expectCountsConsistent();
+        std::vector<std::string> seen;
+        for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+            seedBookDraw(bookDraw, seed);
+            const std::string choice = bookChoice();
+            if (!choice.empty() && std::find(seen.begin(), seen.end(), choice) == seen.end()) seen.push_back(choice);
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.choices);
+        // A position set up as the classic dialect does never asks the book.
+        setUpGame(c.fen);
+        EXPECT_EQ(book.bookInUse, 0);
+    }
+}
+
+// From a position found in the book, the game follows its book games move by move, at the ply they
+// have it even when the move number says otherwise, and a take-back looks the position up again.
+TEST_F(BookTest, TheBookFollowsTheGameFromAPositionSetUp) {
+    for (const char* fen : {"rnbqkb1r/pppppppp/5n2/8/2PP4/8/PP2PPPP/RNBQKBNR b KQkq - 0 2",
+                            "rnbqkb1r/pppppppp/5n2/8/2PP4/8/PP2PPPP/RNBQKBNR b KQkq - 0 30"}) {
+        SCOPED_TRACE(fen);
+        load(PositionBook);
+        ASSERT_EQ(setUpGameWithBook(fen), 1);
+        playText("e7e6");
+        EXPECT_EQ(book.bookGameCount[Black], 1);
+        playText("b1c3");
+        EXPECT_EQ(bookChoice(), "f8b4");
+        playText("f8b4");
+        playText("a2a3");  // out of the book's line
+        EXPECT_EQ(book.bookGameCount[Black], 0);
+        // Back to the position after 3. Nc3, where the game stood in the book.
+        ASSERT_EQ(takeBackGameMoves(2), 1);
+        EXPECT_EQ(book.bookInUse, 1);
+        EXPECT_EQ(bookChoice(), "f8b4");
+    }
+    startNewGame(nullptr, nullptr);
+}
+
+// Each of the games that reach a position set up is chosen with an equal chance, with the numbers
+// the book always draws.
+TEST_F(BookTest, EachGameThatReachesAPositionSetUpIsChosen) {
+    load(PositionBook);
+    ASSERT_EQ(setUpGameWithBook("rnbqkb1r/pppppppp/5n2/8/2PP4/8/PP2PPPP/RNBQKBNR b KQkq - 0 2"), 1);
+    ASSERT_EQ(book.bookGameCount[Black], 2);
+    BookDraw reference;
+    seedBookDraw(reference, 1718000000u);
+    seedBookDraw(bookDraw, 1718000000u);
+    int e6 = 0;
+    const int draws = 400;
+    for (int i = 0; i < draws; ++i) {
+        const std::string choice = bookChoice();
+        EXPECT_EQ(choice, nextBookDraw(reference) % 2 == 0 ? "e7e6" : "g7g6");
+        e6 += choice == "e7e6";
+    }
+    EXPECT_GT(e6, draws / 4);
+    EXPECT_LT(e6, draws * 3 / 4);
 }
 
 TEST_F(BookTest, OnlyThe1024FirstMoveLinesAreRead) {

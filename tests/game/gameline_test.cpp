@@ -94,11 +94,11 @@ protected:
         fs::remove_all(dir, ignored);
     }
 
-    // The game a front end builds move by move: the start position (the book as read) or fen,
-    // then each move played as a game move.
+    // The game a front end builds move by move: the start position (the book as read) or fen
+    // (the book games that reach it), then each move played as a game move.
     GameView playedMoveByMove(const char* fen, const std::vector<std::string>& moves) {
         startGameLines((dir / "kesbook.pgn").string().c_str(), nullptr);
-        if (fen != nullptr) setUpGame(fen);
+        if (fen != nullptr) setUpGameWithBook(fen);
         fillSearchMemory();
         for (const std::string& text : moves) {
             const Move move = support::moveByText(text);
@@ -130,7 +130,10 @@ TEST_F(GameLineTest, FenShapes) {
         {"4k3/8/8/8/8/8/8/4X3 w - - 0 1", 0},                // no such piece
         {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", 0},
         {"4k3/8/8/8/8/8/8/4K3 w KK - 0 1", 0},               // a right twice
-        {"4k3/8/8/8/8/8/8/4K3 w HAha - 0 1", 0},
+        {"4k3/8/8/8/8/8/8/4K3 w HAha - 0 1", 1},             // rooks' files: the game's rules read them
+        {"4k3/8/8/8/8/8/8/4K3 w GKkq - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/4K3 w KQkqA - 0 1", 0},            // more rights than there are
+        {"4k3/8/8/8/8/8/8/4K3 w KI - 0 1", 0},               // no such file
         {"4k3/8/8/8/8/8/8/4K3 w - e4 0 1", 0},               // no double step lands behind e4
         {"4k3/8/8/8/8/8/8/4K3 w - - x 1", 0},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 -1", 0},

@@ -177,6 +177,44 @@ TEST_F(MoveTextTest, ExactReading) {
     for (const TextCase& c : cases) expectReading(c, ExactReading);
 }
 
+// Chess960: castling is O-O, O-O-O or the king taking the rook its right names (the expected moves
+// are written that way here), in both readings; a king that castles one file or none is named no
+// other way, and the king's plain step to the same square stays a plain step.
+TEST_F(MoveTextTest, Chess960Castling) {
+    const char* const Cramped = "1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1";  // the king stays on c1
+    const char* const KingOnB1 = "rk5r/8/8/8/8/8/8/RK5R w KQkq - 0 1";
+    const char* const InnerRook = "4k3/8/8/8/8/8/8/RR2K3 w B - 0 1";  // the right is the b1 rook's
+    const TextCase cases[] = {
+        {Cramped, "O-O-O", "c1b1"},
+        {Cramped, "c1b1", "c1b1"},
+        {Cramped, "O-O", ""},
+        {Cramped, "c1c1", ""},
+        {Cramped, "c1b1q", ""},
+        {KingOnB1, "b1a1", "b1a1"},
+        {KingOnB1, "b1h1", "b1h1"},
+        {KingOnB1, "O-O", "b1h1"},
+        {KingOnB1, "b1c1", "b1c1"},
+        {KingOnB1, "Kc1", "b1c1"},
+        {InnerRook, "e1b1", "e1b1"},
+        {InnerRook, "e1a1", ""},
+        {InnerRook, "O-O-O", "e1b1"},
+        {WhiteCastles, "e1h1", "e1h1"},
+        {WhiteCastles, "e1g1", "e1h1"},
+        {WhiteCastles, "O-O-O", "e1a1"},
+    };
+    settings.chess960 = 1;
+    for (const TextCase& c : cases) {
+        expectReading(c, LenientReading);
+        expectReading(c, ExactReading);
+    }
+    // What follows the move: the exact reading takes a check sign after letters only.
+    const TextCase exact[] = {{Cramped, "O-O-O+", "c1b1"}, {Cramped, "O-O-O junk", ""}, {Cramped, "c1b1+", ""}};
+    for (const TextCase& c : exact) expectReading(c, ExactReading);
+    // Standard chess knows no king taking its rook.
+    settings.chess960 = 0;
+    expectReading({WhiteCastles, "e1h1", ""}, LenientReading);
+}
+
 TEST_F(MoveTextTest, CastlingTextIsRewrittenInPlace) {
     // From the start position castling is illegal; the rewritten text replaces the line end too.
     support::setUp("");
@@ -241,7 +279,7 @@ TEST(MoveTextOutTest, LineTextEachMoveFollowedByABlank) {
     const Case cases[] = {{0, 64, ""}, {1, 64, "e2e4 "}, {3, 64, "e2e4 e7e5 g1f3 "}, {3, 11, "e2e4 "}};
     for (const Case& c : cases) {
         char out[64];
-        EXPECT_STREQ(lineText(line, c.length, out, c.size), c.text) << c.length << " " << c.size;
+        EXPECT_STREQ(lineText(line, c.length, CastleAsKingMove, out, c.size), c.text) << c.length << " " << c.size;
     }
 }
 

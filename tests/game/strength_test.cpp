@@ -10,6 +10,8 @@
 
 #include "game/settings.h"
 #include "game/think.h"
+#include "game/timebudget.h"
+#include "platform/platform.h"
 #include "search/score.h"
 #include "search/threads.h"
 #include "tests/search/search_helpers.h"
@@ -198,8 +200,7 @@ protected:
 
     static ThinkRequest request(int depth) {
         ThinkRequest r{};
-        r.limits = TimeLimits{~std::uint64_t{0}, ~std::uint64_t{0}};
-        r.maxDepth = depth;
+        r.clock.maxDepth = depth;
         return r;
     }
 
@@ -251,7 +252,7 @@ TEST_F(LimitedSearchTest, TheCallersLimitsStillHold) {
     support::setUp(Kiwipete);
     playAt(StrengthEloMax - 1);
     ThinkRequest r = request(30);
-    r.nodeLimit = 3000;
+    r.clock.nodes = 3000;
     ThinkResult result;
     ASSERT_EQ(chooseMove(r, result), 1);
     EXPECT_LT(result.nodes + result.quiescenceNodes, 3000u + 4000);
@@ -267,6 +268,58 @@ TEST_F(LimitedSearchTest, TheCallersLimitsStillHold) {
     EXPECT_EQ(polls, 2);
     EXPECT_NE(result.move, 0);
     EXPECT_LE(mainSearch().nodeCount, 2u * 65536 + 64 * 256);
+}
+
+// With a clock a level's move comes no sooner than its limits hold it back for, and it is the
+// move, line and tree the same node budget gives without a clock; the caller's poll still plays it
+// at once.
+TEST_F(LimitedSearchTest, AClockHoldsTheMoveButNotTheChoice) {
+    const char* fen = "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10";
+    for (const int elo : {800, 1400}) {
+        SCOPED_TRACE(elo);
+        playAt(elo);
+        ThinkResult results[2];
+        std::uint64_t tookMs[2];
+        for (int timed = 0; timed < 2; ++timed) {
+            searchtest::freshState();
+            seedStrengthDraw(2024);
+            support::setUp(fen);
+            ThinkRequest r = request(30);
+            r.clock.timed = timed;
+            r.clock.timeLeftCs = 1000;
+            r.clock.incrementMs = 100;
+            const std::uint64_t start = currentTimeMs();
+            ASSERT_EQ(chooseMove(r, results[timed]), 1);
+            tookMs[timed] = currentTimeMs() - start;
+            ASSERT_LT(mainSearch().nodeCount, 3u * 65536) << "the budget ends the search before the third poll";
+        }
+        const std::uint64_t hold = searchLimits(request(30).clock, settingsStrength()).time.holdMs;
+        EXPECT_EQ(hold, 0u);
+        ThinkRequest timed = request(30);
+        timed.clock.timed = 1;
+        timed.clock.timeLeftCs = 1000;
+        timed.clock.incrementMs = 100;
+        const std::uint64_t timedHold = searchLimits(timed.clock, settingsStrength()).time.holdMs;
+        EXPECT_EQ(timedHold, (10000u / 32 + 100 - DefaultMoveOverheadMs - ClockLagMs) / 2);
+        EXPECT_GE(tookMs[1], timedHold);
+        EXPECT_EQ(results[1].move, results[0].move);
+        EXPECT_EQ(results[1].score, results[0].score);
+        EXPECT_EQ(results[1].depth, results[0].depth);
+        EXPECT_EQ(results[1].nodes, results[0].nodes);
+        EXPECT_EQ(results[1].quiescenceNodes, results[0].quiescenceNodes);
+
+        // A poll that asks for the move ends the wait: it is asked no more after that (the wait
+        // asks it about once a millisecond).
+        searchtest::freshState();
+        support::setUp(fen);
+        int polls = 0;
+        timed.stopPoll = [](void* context) { return ++*static_cast<int*>(context) >= 3 ? 1 : 0; };
+        timed.stopContext = &polls;
+        ThinkResult result;
+        ASSERT_EQ(chooseMove(timed, result), 1);
+        EXPECT_EQ(polls, 3);
+        EXPECT_NE(result.move, 0);
+    }
 }
 
 // Full strength is the search of its own: the limit off, or asked for by the request, the tree
@@ -321,6 +374,60 @@ TEST_F(LimitedSearchTest, NoPonderingBelowFullStrength) {
     EXPECT_NE(result.move, 0);
     EXPECT_EQ(result.nodes, 0u);
     EXPECT_EQ(result.depth, 0);
+}
+
+// The line a level plays is the one the front end hears of last, with its score, so that it shows
+// the move that is played: with one line and with several, whichever line the level chose.
+TEST_F(LimitedSearchTest, TheLineOfTheMoveIsReportedLast) {
+    struct Heard {
+        int reports = 0;
+        int score = 0;
+        std::vector<Move> pv;
+    };
+    const char* const fens[] = {
+        "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10",
+        Kiwipete,
+    };
+    int otherThanTheFirst = 0;  // choices of a line that was not the search's best
+    for (const char* fen : fens) {
+        for (const int lines : {1, 3}) {
+            for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+                SCOPED_TRACE(std::string(fen) + ", lines " + std::to_string(lines) + ", seed " + std::to_string(seed));
+                searchtest::freshState();
+                support::setUp(fen);
+                playAt(1100);
+                seedStrengthDraw(seed);
+                ThinkRequest r = request(30);
+                r.lines = lines;
+                Heard heard;
+                r.report = [](const IterationReport& report, void* context) {
+                    Heard& h = *static_cast<Heard*>(context);
+                    ++h.reports;
+                    h.score = report.score;
+                    h.pv.assign(report.pv, report.pv + report.pvLength);
+                };
+                r.reportContext = &heard;
+                ThinkResult result;
+                ASSERT_EQ(chooseMove(r, result), 1);
+                ASSERT_GT(heard.reports, 0);
+                EXPECT_EQ(heard.pv, std::vector<Move>(result.pv, result.pv + result.pvLength));
+                EXPECT_EQ(heard.score, result.score);
+                ASSERT_FALSE(heard.pv.empty());
+                EXPECT_EQ(heard.pv[0], result.move);
+                // What the bare search of the same budget plays, for the count below.
+                searchtest::freshState();
+                ThinkRequest full = request(30);
+                full.fullStrength = 1;
+                full.clock.nodes = settingsStrength().nodes;
+                ThinkResult best;
+                ASSERT_EQ(chooseMove(full, best), 1);
+                otherThanTheFirst += best.move != result.move;
+            }
+        }
+    }
+    // The choice is not always the best line, or the test would show nothing.
+    EXPECT_GT(otherThanTheFirst, 0);
 }
 
 // What the level may not do: leave its queen to a pawn, in any of many games.

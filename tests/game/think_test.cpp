@@ -18,72 +18,6 @@
 
 namespace {
 
-TEST(TimeLimitTest, BudgetMovesToGoAndIncrement) {
-    struct Case {
-        std::int64_t budgetCs;
-        int perControl;
-        int incrementMs;
-        int plyClock;
-        std::uint64_t soft;
-        std::uint64_t hard;
-        const char* what;
-    };
-    const Case cases[] = {
-        {30000, 0, 0, 0, 30000 * 10 / 32, 30000 * 2, "no moves per control: 32 to go"},
-        {30000, 40, 0, 0, 30000 * 10 / 41, 30000 * 2, "first move of 40: 41 to go"},
-        {30000, 0, 2000, 0, 30000 * 10 / 32 + 2 * 1000, 30000 * 3, "increment"},
-        {30000, 0, 200, 0, 30000 * 10 / 32 + 200, 30000 * 3, "a fraction of a second"},
-        {30000, 40, 0, 78, 30000 * 10 / 2, 30000 * 2, "fortieth move: 2 to go"},
-        {30000, 40, 0, 79, 30000 * 10 / 2, 30000 * 2, "fortieth move, Black"},
-        {30000, 40, 0, 80, 30000 * 10 / 41, 30000 * 2, "forty-first move: 41 again"},
-        {30000, 40, 0, 78 | 37 << 11, 30000 * 10 / 2, 30000 * 2, "the fifty clock plays no part"},
-        {99999999, 0, 0, 0, 99999999LL * 10 / 32, 99999999LL * 2, "the ponder budget"},
-        {0, 0, 5000, 0, 5000, 0, "an empty clock"},
-        {-250, 0, 0, 0, 0, 0, "a clock that has run out"},
-        {-250, 0, 3000, 0, 3000, 0, "a clock that has run out, with increment"},
-        {30000, 2147483647, 0, 0, 0, 30000 * 2, "moves per control at the end of the int range"},
-        {2147483647, 0, 2147483647, 0, 2147483647LL * 10 / 32 + 2147483647LL, 2147483647LL * 3,
-         "clock and increment at the end of the int range"},
-    };
-    for (const Case& c : cases) {
-        const TimeLimits limits = computeTimeLimits(c.budgetCs, c.perControl, c.incrementMs, c.plyClock);
-        EXPECT_EQ(limits.softMs, c.soft) << c.what;
-        EXPECT_EQ(limits.hardMs, c.hard) << c.what;
-    }
-}
-
-// A fixed time per move: both limits just below it, whatever the clock says; pondering keeps its
-// own unbounded budget.
-TEST(TimeLimitTest, FixedTimePerMove) {
-    struct Case {
-        int moveTimeMs;
-        std::uint64_t limit;
-        const char* what;
-    };
-    const Case cases[] = {
-        {3000, 2900, "seconds: a tenth of a second to spare"},
-        {500, 450, "under a second: a tenth of it to spare"},
-        {1, 1, "a millisecond"},
-        {0, 0, "nothing"},
-        {-20, 0, "less than nothing"},
-        {MaxMoveTimeMs, MaxMoveTimeMs - 100, "the largest setting"},
-    };
-    support::SettingsGuard guard;
-    settings.timeLeft = 100;  // a nearly empty clock plays no part
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const TimeLimits limits = fixedMoveLimits(c.moveTimeMs);
-        EXPECT_EQ(limits.softMs, c.limit);
-        EXPECT_EQ(limits.hardMs, c.limit);
-        settings.moveTimeMs = c.moveTimeMs;
-        const TimeLimits game = gameClockLimits(0);
-        const TimeLimits clock = computeTimeLimits(settings.timeLeft, 0, 0, gameBoard.plyClock);
-        EXPECT_EQ(game.softMs, c.moveTimeMs > 0 ? c.limit : clock.softMs);
-        EXPECT_EQ(game.hardMs, c.moveTimeMs > 0 ? c.limit : clock.hardMs);
-        EXPECT_EQ(gameClockLimits(1).hardMs, 99999999ULL * 2);
-    }
-}
-
 class ChooseMoveTest : public testing::Test {
 protected:
     void SetUp() override { searchtest::freshState(); }
@@ -91,8 +25,7 @@ protected:
 
     static ThinkRequest request(int depth) {
         ThinkRequest r{};
-        r.limits = TimeLimits{~std::uint64_t{0}, ~std::uint64_t{0}};
-        r.maxDepth = depth;
+        r.clock.maxDepth = depth;
         r.useBook = 1;
         return r;
     }
@@ -155,7 +88,7 @@ TEST_F(ChooseMoveTest, SameTreeAsTheBareDeepening) {
 TEST_F(ChooseMoveTest, NodeLimitStopsTheSearch) {
     support::setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     ThinkRequest r = request(20);
-    r.nodeLimit = 5000;
+    r.clock.nodes = 5000;
     ThinkResult result;
     ASSERT_EQ(chooseMove(r, result), 1);
     EXPECT_NE(result.move, 0);
@@ -256,19 +189,33 @@ TEST_F(ChooseMoveTest, BookWithoutGamesForTheSideIsSwitchedOff) {
 }
 
 // The xboard dialects' request: the game's clock, or an unbounded budget when pondering, the
-// depth limit and the book.
+// depth limit and the book; a fixed time per move decides over the clock, and no Move Overhead is
+// taken off unless the dialect asks for it.
 TEST_F(ChooseMoveTest, GameRequestTakesTheGameSettings) {
     settings.maxDepth = 7;
     settings.timeLeft = 6000;
     settings.incrementMs = 500;
-    support::setUp("");
+    settings.movesPerControl = 40;
+    support::setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     const ThinkRequest own = gameThinkRequest(0, nullptr, nullptr, nullptr);
-    EXPECT_EQ(own.maxDepth, 7);
+    EXPECT_EQ(own.clock.maxDepth, 7);
     EXPECT_EQ(own.useBook, 1);
-    EXPECT_EQ(own.limits.softMs, computeTimeLimits(6000, 0, 500, gameBoard.plyClock).softMs);
-    EXPECT_EQ(own.limits.hardMs, 6000u * 3);
+    // Protocol 2's request; the classic dialect marks it its own and keeps the budget whole.
+    EXPECT_EQ(own.clock.classic, 0);
+    SearchClock classic = own.clock;
+    classic.classic = 1;
+    const std::uint64_t Overhead = DefaultMoveOverheadMs + ClockLagMs;
+    const TimeLimits time = searchLimits(classic, StrengthLevel{}).time;
+    EXPECT_EQ(time.softMs, 6000u * 10 / (40 - 2 + 1) + 500);
+    EXPECT_EQ(time.hardMs, 6000u * 3);
+    EXPECT_EQ(searchLimits(own.clock, StrengthLevel{}).time.softMs, time.softMs - Overhead);
+    EXPECT_EQ(searchLimits(own.clock, StrengthLevel{}).time.hardMs, time.hardMs - Overhead);
     const ThinkRequest pondering = gameThinkRequest(1, nullptr, nullptr, nullptr);
-    EXPECT_EQ(pondering.limits.hardMs, 99999999u * 3);
+    EXPECT_EQ(searchLimits(pondering.clock, StrengthLevel{}).time.hardMs, 99999999u * 3 - Overhead);
+    settings.moveTimeMs = 2000;
+    EXPECT_EQ(searchLimits(gameClock(0), StrengthLevel{}).time.hardMs, 1900u - Overhead);
+    EXPECT_EQ(searchLimits(gameClock(1), StrengthLevel{}).time.hardMs, 99999999u * 3 - Overhead);
+    settings.moveTimeMs = 0;
     // Choosing plays nothing; the caller plays the move.
     settings.maxDepth = 3;
     support::setUp("6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1");

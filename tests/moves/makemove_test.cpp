@@ -29,6 +29,16 @@ struct MakeCase {
     int materialBalance;
 };
 
+// The board holds expected's pieces, kings and placement key.
+void expectPlacement(const BoardState& expected, const char* move) {
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], expected.kindBoards[k]) << move << " kind " << k;
+    EXPECT_EQ(board.sideBoards[White], expected.sideBoards[White]) << move;
+    EXPECT_EQ(board.sideBoards[Black], expected.sideBoards[Black]) << move;
+    EXPECT_EQ(board.kingSquare[White], expected.kingSquare[White]) << move;
+    EXPECT_EQ(board.kingSquare[Black], expected.kingSquare[Black]) << move;
+    EXPECT_EQ(board.positionKey, expected.positionKey) << move;
+}
+
 TEST(MakeMove, UpdatesEveryFieldAndTakesBackByRepetition) {
     const std::vector<MakeCase> cases = {
         {StartPositionFen, "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR", 0x3C0 | 20, 1, 0},
@@ -67,16 +77,60 @@ TEST(MakeMove, UpdatesEveryFieldAndTakesBackByRepetition) {
         ASSERT_NE(m, 0) << c.fen << " " << c.move;
         const boardtest::SavedFields saved = boardtest::saveFields();
         makeMove(board, m, board.sideToMove);
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(board.kindBoards[k], expected.kindBoards[k]) << c.move << " kind " << k;
-        EXPECT_EQ(board.sideBoards[White], expected.sideBoards[White]) << c.move;
-        EXPECT_EQ(board.sideBoards[Black], expected.sideBoards[Black]) << c.move;
-        EXPECT_EQ(board.kingSquare[White], expected.kingSquare[White]) << c.move;
-        EXPECT_EQ(board.kingSquare[Black], expected.kingSquare[Black]) << c.move;
-        EXPECT_EQ(board.positionKey, expected.positionKey) << c.move;
+        expectPlacement(expected, c.move);
         EXPECT_EQ(board.stateFlags, c.stateFlags) << c.move;
         EXPECT_EQ(board.plyClock, c.plyClock) << c.move;
         EXPECT_EQ(board.materialBalance, c.materialBalance) << c.move;
         EXPECT_EQ(board.sideToMove, before.sideToMove) << c.move;
+        makeMove(board, m, board.sideToMove);
+        boardtest::restoreFields(saved);
+        EXPECT_EQ(boardDifference(board, before), "") << c.move;
+    }
+}
+
+// Chess960: the king may stay or move one file, king and rook may swap squares, and a rook that
+// moves or is taken loses its own right only, not one of a rook in the corner. Moves are named as
+// UCI names them there (castling as the king taking its rook).
+TEST(MakeMove, Chess960CastlingAndRights) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        const char* placement;
+        int stateFlags;
+        int materialBalance;
+    };
+    const std::vector<Case> cases = {
+        {"r5kr/8/8/8/8/8/8/R5KR w KQkq - 0 1", "g1h1", "r5kr/8/8/8/8/8/8/R4RK1", 0x280, 0},
+        {"rk5r/8/8/8/8/8/8/RK5R w KQkq - 0 1", "b1a1", "rk5r/8/8/8/8/8/8/2KR3R", 0x280, 0},
+        {"5k2/8/8/8/8/8/8/5KR1 w K - 0 1", "f1g1", "5k2/8/8/8/8/8/8/5RK1", 0, 500},
+        {"r1r1k3/8/8/8/8/8/8/4K3 b c - 0 1", "e8c8", "r1kr4/8/8/8/8/8/8/4K3", 0, -1000},
+        {"r1r1k3/8/8/8/8/8/8/R1R1K3 w Cc - 0 1", "a1b1", "r1r1k3/8/8/8/8/8/8/1RR1K3", 0x300, 0},
+        {"r1r1k3/8/8/8/8/8/8/R1R1K3 w Cc - 0 1", "c1d1", "r1r1k3/8/8/8/8/8/8/R2RK3", 0x200, 0},
+        {"1r2k3/8/8/8/8/8/8/1R2K3 w Bb - 0 1", "b1b8", "1R2k3/8/8/8/8/8/8/4K3", 0, 500},
+    };
+    for (const Case& c : cases) {
+        setPosition(board, (std::string(c.placement) + " w - - 0 1").c_str());
+        const BoardState expected = board;
+        setPosition(board, c.fen, Chess960Castling);
+        const BoardState before = board;
+        generateForSideToMove(0);
+        Move m = 0;
+        for (int i = 0; i < moveCount[0]; ++i) {
+            char text[6];
+            if (std::string(moveTextOn(board, moveStack[0][i], CastleAsKingTakesRook, text)) == c.move) {
+                m = moveStack[0][i];
+            }
+        }
+        ASSERT_NE(m, 0) << c.fen << " " << c.move;
+        const KeysAfterMove keys = keysAfterMove(board, m, board.sideToMove);
+        const boardtest::SavedFields saved = boardtest::saveFields();
+        makeMove(board, m, board.sideToMove);
+        expectPlacement(expected, c.move);
+        EXPECT_EQ(keys.positionKey, board.positionKey) << c.move;
+        EXPECT_EQ(keys.stateFlags, board.stateFlags) << c.move;
+        EXPECT_EQ(board.stateFlags, c.stateFlags) << c.move;
+        EXPECT_EQ(board.materialBalance, c.materialBalance) << c.move;
+        EXPECT_EQ(consistencyFault(), "") << c.move;
         makeMove(board, m, board.sideToMove);
         boardtest::restoreFields(saved);
         EXPECT_EQ(boardDifference(board, before), "") << c.move;

@@ -109,4 +109,46 @@ TEST(Perft, MirroredPositionsCountTheSame) {
     }
 }
 
+// Chess960 castling: king and rook side by side, a king or a rook that does not move, king and rook
+// swapping squares, a rook that shields its king along the first rank (an enemy rook or queen
+// behind it), castling out of check, rooks named by their file, and two positions of 960 games.
+// Counts from stockfish's perft with UCI_Chess960.
+TEST(Perft, Chess960Castling) {
+    struct Case {
+        const char* fen;
+        std::vector<std::uint64_t> counts;  // depth 1, 2, ...
+    };
+    const std::vector<Case> cases = {
+        {"r5kr/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1", {24, 576, 13542}},
+        {"rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1", {24, 576, 13518}},
+        {"1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1", {12, 113, 1607, 23001}},
+        {"4kr2/8/8/8/8/8/8/4KR2 w Kk - 0 1", {12, 116, 1701, 24667}},
+        {"3rk3/8/8/8/8/8/8/3RK3 w Qq - 0 1", {13, 142, 2132, 31423}},
+        {"4k3/8/8/8/8/8/8/5K1R w K - 0 1", {14, 63, 1128, 6659}},
+        {"5kr1/8/8/8/8/8/8/5KR1 w Kk - 0 1", {11, 93, 1334, 19312}},
+        {"4k3/8/8/8/8/8/8/rR1K4 w Q - 0 1", {7, 84, 1190, 18483}},
+        {"rR1k4/8/8/8/8/8/8/4K3 b q - 0 1", {4, 62, 928, 14780}},
+        {"4k3/8/8/8/8/8/8/qR1K3R w QK - 0 1", {18, 308, 6403}},
+        {"1r2k3/8/8/8/8/8/8/RK5R w KQ - 0 1", {3, 45, 972, 15298}},
+        {"r1r1k3/8/8/8/8/8/8/R1R1K3 w Cc - 0 1", {22, 403, 9179}},
+        {"1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w BDbd - 0 1", {22, 484, 10720}},
+        {"2r1kr2/8/8/8/8/8/8/2R1KR1q w KQkq - 0 1", {15, 495, 8495}},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", {21, 528, 12189}},
+        {"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", {21, 807, 18002}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& fen : {std::string(c.fen), mirrored(c.fen)}) {
+            setPosition(board, fen.c_str(), Chess960Castling);
+            ASSERT_EQ(positionIsPlayable(board), 1) << fen;
+            const BoardState before = board;
+            for (std::size_t d = 0; d < c.counts.size(); ++d) {
+                const int depth = static_cast<int>(d) + 1;
+                EXPECT_EQ(perft(depth, 0, board.sideToMove), c.counts[d]) << fen << " depth " << depth;
+                EXPECT_EQ(perft(depth, 0, board.sideToMove, true), c.counts[d]) << fen << " counted, depth " << depth;
+            }
+            EXPECT_EQ(boardtest::boardDifference(board, before), "") << fen;
+        }
+    }
+}
+
 }  // namespace

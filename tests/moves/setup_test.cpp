@@ -197,6 +197,92 @@ TEST(SetPosition, CastlingRightsNeedKingAndRookAtHome) {
     }
 }
 
+// Chess960 rights: K and Q name the outermost rook on that side of the king, a file letter the
+// rook on that file. Read as standard chess, the same texts keep only the rights of kings and
+// rooks at home and note that Chess960 was needed. X-FEN writes the letter only for a rook that is
+// not the outermost.
+TEST(SetPosition, Chess960RightsNameTheirRooks) {
+    struct Case {
+        const char* fen;
+        int rules;
+        int rights;
+        const char* rooks;  // the rook of each right: White and Black king side, then queen side
+        int anyStart;
+        int needsChess960;
+        const char* written;  // the castling field writeFen gives
+    };
+    const std::vector<Case> cases = {
+        {StartPositionFen, Chess960Castling, 0x3C0, "h1 h8 a1 a8", 0, 0, "KQkq"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", Chess960Castling, 0x3C0, "h1 h8 a1 a8", 0, 0,
+         "KQkq"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", StandardCastling, 0x3C0, "h1 h8 a1 a8", 0, 0,
+         "KQkq"},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", Chess960Castling, 0x3C0,
+         "h1 h8 f1 f8", 1, 0, "KQkq"},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", Chess960Castling, 0x3C0,
+         "h1 h8 f1 f8", 1, 0, "KQkq"},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", StandardCastling, 0, "h1 h8 a1 a8", 0,
+         1, "-"},
+        // An inner rook: its file letter, read and written; the outer one keeps its K.
+        {"r1r1k3/8/8/8/8/8/8/R1R1K3 w Cc - 0 1", Chess960Castling, WhiteQueenSide | BlackQueenSide, "h1 h8 c1 c8", 1,
+         0, "Cc"},
+        {"r1r1k3/8/8/8/8/8/8/R1R1K3 w Qq - 0 1", Chess960Castling, WhiteQueenSide | BlackQueenSide, "h1 h8 a1 a8", 0,
+         0, "Qq"},
+        {"r1r1k3/8/8/8/8/8/8/R1R1K3 w Cc - 0 1", StandardCastling, 0, "h1 h8 a1 a8", 0, 1, "-"},
+        {"4k2r/8/8/8/8/8/8/4K1RR w GKk - 0 1", Chess960Castling, WhiteKingSide | BlackKingSide, "g1 h8 a1 a8", 1, 0,
+         "Gk"},
+        // The first letter of a wing decides; a file without a rook, a rook beyond no king, or the
+        // king's own file names nothing.
+        {"4k2r/8/8/8/8/8/8/4K1RR w KG - 0 1", Chess960Castling, WhiteKingSide, "h1 h8 a1 a8", 0, 0, "K"},
+        {"4k3/8/8/8/8/8/8/R3K3 w BEKq - 0 1", Chess960Castling, 0, "h1 h8 a1 a8", 0, 0, "-"},
+        {"8/8/8/8/8/8/4k3/R6K w Q - 0 1", Chess960Castling, WhiteQueenSide, "h1 h8 a1 a8", 1, 0, "Q"},
+        {"8/8/8/8/8/8/k7/R6K w Qkq - 0 1", Chess960Castling, WhiteQueenSide, "h1 h8 a1 a8", 1, 0, "Q"},
+    };
+    for (const Case& c : cases) {
+        setPosition(board, c.fen, c.rules);
+        EXPECT_EQ(board.stateFlags & CastlingBits, c.rights) << c.fen;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(board.castling.rookSquare[i], squareAt(c.rooks + 3 * i)) << c.fen << " " << i;
+        }
+        EXPECT_EQ(board.castling.anyStart, c.anyStart) << c.fen;
+        EXPECT_EQ(board.castling.needsChess960, c.needsChess960) << c.fen;
+        // The rights kept: a piece leaving or landing on a right's rook square clears that right alone.
+        for (int i = 0; i < 4; ++i) {
+            const int right = castlingRight(i & 1, i < 2);
+            EXPECT_EQ(board.castling.keepMask[board.castling.rookSquare[i]] & CastlingBits, CastlingBits & ~right)
+                << c.fen << " " << i;
+        }
+        int kept = 0;
+        for (Square sq = 0; sq < 64; ++sq) kept += board.castling.keepMask[sq] == StateFlagBits;
+        EXPECT_EQ(kept, 60) << c.fen;
+        char written[FenTextSize];
+        writeFen(board, written);
+        std::string field = written;
+        field = field.substr(field.find(' ') + 3);
+        EXPECT_EQ(field.substr(0, field.find(' ')), c.written) << c.fen;
+        // What is written reads back as the same position.
+        const BoardState read = board;
+        setPosition(board, written, c.rules);
+        EXPECT_EQ(boardtest::boardDifference(board, read), "") << written;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(board.castling.rookSquare[i], read.castling.rookSquare[i]) << written;
+    }
+}
+
+TEST(WriteFen, EveryFieldAsRead) {
+    const std::vector<std::string> fens = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 12 40",
+        "2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w KQkq - 1 9",
+    };
+    for (const std::string& fen : fens) {
+        setPosition(board, fen.c_str(), Chess960Castling);
+        char written[FenTextSize];
+        EXPECT_EQ(std::string(writeFen(board, written)), fen);
+    }
+}
+
 TEST(SetPosition, EnPassantTargetNeedsAPawnThatCouldJustHaveAdvanced) {
     struct Case {
         const char* fen;

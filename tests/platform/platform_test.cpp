@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -87,6 +88,55 @@ TEST_F(PipedInputTest, EndOfInputCountsAsPendingAndEndsReading) {
     EXPECT_NE(inputPending(), 0);  // a search must stop at end of input
     EXPECT_EQ(nextLine(), "<end>");
     EXPECT_EQ(nextLine(), "<end>");
+}
+
+// A line ends in a line feed, a carriage return and line feed, or a carriage return alone. A line
+// feed that arrives after the carriage return it belongs to completes that one line end: it is
+// neither pending input nor an empty line.
+TEST_F(PipedInputTest, CarriageReturnsEndLines) {
+    send("uci\risready\ra\r\nb\n\r\n");
+    EXPECT_EQ(nextLine(), "uci\r");
+    EXPECT_EQ(nextLine(), "isready\r");
+    EXPECT_EQ(nextLine(), "a\r\n");
+    EXPECT_EQ(nextLine(), "b\n");
+    EXPECT_EQ(nextLine(), "\r\n");
+    EXPECT_EQ(inputPending(), 0);
+    send("go\r");
+    EXPECT_EQ(nextLine(), "go\r");
+    send("\n");
+    EXPECT_EQ(inputPending(), 0);
+    send("\n");
+    EXPECT_EQ(nextLine(), "\n");  // a line feed of its own is an empty line
+    send("stop\r");
+    EXPECT_EQ(nextLine(), "stop\r");
+    send("\nquit\r");
+    EXPECT_EQ(nextLine(), "quit\r");
+    EXPECT_EQ(inputPending(), 0);
+}
+
+TEST_F(PipedInputTest, WaitForInputSleepsUntilTextOrTimeout) {
+    std::uint64_t start = currentTimeMs();
+    const std::clock_t processorStart = std::clock();
+    EXPECT_EQ(waitForInput(200), 0);
+    EXPECT_GE(currentTimeMs() - start, 200u);
+    // A spinning wait would keep the processor busy for all of it.
+    EXPECT_LT(std::clock() - processorStart, CLOCKS_PER_SEC / 20);
+
+    send("go\n");
+    EXPECT_NE(waitForInput(0), 0);
+    EXPECT_EQ(nextLine(), "go\n");
+
+    const int writeEnd = writer;
+    std::thread late([writeEnd] {
+        const timespec pause{0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+        EXPECT_EQ(write(writeEnd, "quit\n", 5), 5);
+    });
+    start = currentTimeMs();
+    EXPECT_NE(waitForInput(60000), 0);
+    EXPECT_LT(currentTimeMs() - start, 30000u);  // woken by the text, not by the timeout
+    late.join();
+    EXPECT_EQ(nextLine(), "quit\n");
 }
 
 TEST(ClockTest, WallClockCountsMillisecondsSinceTheEpoch) {

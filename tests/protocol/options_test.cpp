@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "protocol/options.h"
+#include "protocol/optiontable.h"
 #include "protocol_helpers.h"
 
 namespace {
@@ -106,33 +108,42 @@ TEST(OptionsTest, ReadsEachForm) {
     }
 }
 
-// --elo takes a rating of the strength scale; anything else stops the program.
-TEST(OptionsTest, EloTakesARatingOfTheScale) {
+// --elo takes a rating of the strength scale and --move-overhead a number of milliseconds, each
+// read as its option in the front ends' table; anything else stops the program.
+TEST(OptionsTest, EloAndMoveOverheadTakeTheirOptionsRange) {
     struct Case {
         std::vector<std::string> args;
-        int elo;            // the rating read; 0 for none
-        const char* error;  // a fragment of the message; "" unless an error
+        int elo;             // the rating read; 0 for none
+        int moveOverheadMs;  // -1 for none
+        const char* error;   // a fragment of the message; "" unless an error
     };
     const std::string low = std::to_string(StrengthEloMin);
     const std::string high = std::to_string(StrengthEloMax);
     const Case cases[] = {
-        {{}, 0, ""},
-        {{"--elo", "1500"}, 1500, ""},
-        {{"--elo=" + low}, StrengthEloMin, ""},
-        {{"--elo", high, "--threads", "2"}, StrengthEloMax, ""},
-        {{"--elo", std::to_string(StrengthEloMin - 1)}, 0, "--elo needs a rating from"},
-        {{"--elo", std::to_string(StrengthEloMax + 1)}, 0, "not '"},
-        {{"--elo", "0"}, 0, "not '0'"},
-        {{"--elo", "-1500"}, 0, "not '-1500'"},
-        {{"--elo", "15OO"}, 0, "not '15OO'"},
-        {{"--elo"}, 0, "--elo needs a rating"},
-        {{"--elo="}, 0, "not ''"},
+        {{}, 0, -1, ""},
+        {{"--elo", "1500"}, 1500, -1, ""},
+        {{"--elo=" + low}, StrengthEloMin, -1, ""},
+        {{"--elo", high, "--threads", "2"}, StrengthEloMax, -1, ""},
+        {{"--elo", std::to_string(StrengthEloMin - 1)}, 0, -1, "--elo needs a rating from"},
+        {{"--elo", std::to_string(StrengthEloMax + 1)}, 0, -1, "not '"},
+        {{"--elo", "0"}, 0, -1, "not '0'"},
+        {{"--elo", "-1500"}, 0, -1, "not '-1500'"},
+        {{"--elo", "15OO"}, 0, -1, "not '15OO'"},
+        {{"--elo"}, 0, -1, "--elo needs a rating"},
+        {{"--elo="}, 0, -1, "not ''"},
+        {{"--move-overhead", "0"}, 0, 0, ""},
+        {{"--move-overhead=5000", "--elo", "1500"}, 1500, 5000, ""},
+        {{"--move-overhead", "5001"}, 0, -1, "--move-overhead needs a number of milliseconds from 0 to 5000, not '5001'"},
+        {{"--move-overhead", "-1"}, 0, -1, "not '-1'"},
+        {{"--move-overhead", "0.5"}, 0, -1, "not '0.5'"},
+        {{"--move-overhead"}, 0, -1, "--move-overhead needs a number of milliseconds"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> storage;
         const EngineOptions options = parse(c.args, storage);
-        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.back());
+        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.front() + " " + c.args.back());
         EXPECT_EQ(options.elo, c.elo);
+        EXPECT_EQ(options.moveOverheadMs, c.moveOverheadMs);
         if (c.error[0] != '\0') {
             EXPECT_EQ(options.action, OptionsError);
             EXPECT_NE(std::string(options.error).find(c.error), std::string::npos) << options.error;
@@ -140,6 +151,44 @@ TEST(OptionsTest, EloTakesARatingOfTheScale) {
             EXPECT_EQ(options.action, OptionsRun) << options.error;
         }
     }
+}
+
+// The usage names each option in the --name=VALUE form it is read in, with the range and default
+// it is checked against.
+TEST(OptionsTest, UsageShowsTheFormAndTheCheckedRanges) {
+    const std::string usage = support::captured([] { printUsage(stdout, "kestrove2"); }).out;
+    // The text with each run of blanks and line ends as one blank, so that phrases may wrap.
+    std::string flat;
+    for (char c : usage) {
+        const char blank = c == '\n' ? ' ' : c;
+        if (blank != ' ' || flat.empty() || flat.back() != ' ') flat += blank;
+    }
+    const EngineOption& hash = *findOption("Hash", InAnyDialect);
+    const EngineOption& threads = *findOption("Threads", InAnyDialect);
+    const EngineOption& elo = *findOption("UCI_Elo", InAnyDialect);
+    char text[4][160];
+    std::snprintf(text[0], sizeof text[0], "--hash=MB memory for the transposition tables, in MiB (%d to %d; the default is %d)",
+                  hash.min, hash.max, hash.defaultValue);
+    std::snprintf(text[1], sizeof text[1], "--threads=N search with N threads (%d to %d; the default is %d)", threads.min,
+                  threads.max, threads.defaultValue);
+    std::snprintf(text[2], sizeof text[2], "--elo=N play at the strength of a rating N (%d to %d; %d is full strength",
+                  elo.min, elo.max, elo.max);
+    std::snprintf(text[3], sizeof text[3], "may also come as the next argument: --hash %d.", hash.defaultValue);
+    const char* const phrases[] = {"--book=FILE read the opening book", text[0], text[1], text[2], text[3]};
+    for (const char* expected : phrases) {
+        EXPECT_NE(flat.find(expected), std::string::npos) << "no \"" << expected << "\" in\n" << usage;
+    }
+    // Each line fits a terminal of 80 columns.
+    std::size_t start = 0;
+    for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
+        EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+    }
+    // What the usage shows is what the reader takes.
+    std::vector<std::string> storage;
+    const EngineOptions options = parse({"--book=b.pgn", "--hash=" + std::to_string(hash.max), "--threads=2"}, storage);
+    EXPECT_EQ(options.action, OptionsRun) << options.error;
+    EXPECT_EQ(options.hashMegabytes, hash.max);
+    EXPECT_EQ(options.threads, 2);
 }
 
 TEST(OptionsTest, ProgramNameDropsTheFolder) {

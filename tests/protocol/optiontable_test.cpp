@@ -144,6 +144,7 @@ TEST_F(OptionTableTest, EachDialectsLines) {
     settings.limitStrength = 1;
     settings.elo = 1500;
     settings.skillLevel = 7;
+    settings.moveOverheadMs = 250;
     // UCI gives the defaults, protocol 2 the values in effect.
     EXPECT_EQ(support::captured([] { printUciOptions(); }).out, KESTROVE_TEST_UCI_OPTIONS);
     EXPECT_EQ(support::captured([] { printProtocol2Options(); }).out,
@@ -152,7 +153,8 @@ TEST_F(OptionTableTest, EachDialectsLines) {
               "feature option=\"Clear Hash -button\"\n"
               "feature option=\"UCI_LimitStrength -check 1\"\n"
               "feature option=\"UCI_Elo -spin 1500 800 2050\"\n"
-              "feature option=\"Skill Level -spin 7 0 20\"\n");
+              "feature option=\"Skill Level -spin 7 0 20\"\n"
+              "feature option=\"Move Overhead -spin 250 0 5000\"\n");
 }
 
 // A new session starts from the defaults, except for what the command line may have set.
@@ -162,6 +164,7 @@ TEST_F(OptionTableTest, ANewSessionKeepsOnlyWhatTheCommandLineSets) {
     settings.limitStrength = 1;  // --elo sets these two
     settings.elo = 1200;
     settings.skillLevel = 4;
+    settings.moveOverheadMs = 300;  // --move-overhead
     resetSessionOptions();
     EXPECT_EQ(settings.limitStrength, 1);
     EXPECT_EQ(settings.elo, 1200);
@@ -171,6 +174,7 @@ TEST_F(OptionTableTest, ANewSessionKeepsOnlyWhatTheCommandLineSets) {
     EXPECT_EQ(optionSettings.ponder, 0);
     EXPECT_EQ(optionSettings.analyseMode, 0);
     EXPECT_EQ(settings.searchThreads, 3);
+    EXPECT_EQ(settings.moveOverheadMs, 300);
 }
 
 }  // namespace

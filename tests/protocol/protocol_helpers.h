@@ -35,7 +35,9 @@ namespace protocoltest {
     "option name UCI_AnalyseMode type check default false\n" \
     "option name UCI_LimitStrength type check default false\n" \
     "option name UCI_Elo type spin default 2050 min 800 max 2050\n" \
-    "option name Skill Level type spin default 20 min 0 max 20\n"
+    "option name Skill Level type spin default 20 min 0 max 20\n" \
+    "option name UCI_Chess960 type check default false\n" \
+    "option name Move Overhead type spin default 10 min 0 max 5000\n"
 
 inline constexpr const char* UciHandshake =
     "id name " KESTROVE_NAME "\n"
@@ -49,8 +51,9 @@ inline constexpr const char* Protocol2Features =
     "feature option=\"UCI_LimitStrength -check 0\"\n"
     "feature option=\"UCI_Elo -spin 2050 800 2050\"\n"
     "feature option=\"Skill Level -spin 20 0 20\"\n"
+    "feature option=\"Move Overhead -spin 10 0 5000\"\n"
     "feature ping=1 setboard=1 playother=1 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 colors=0 "
-    "smp=1 memory=1 exclude=1 variants=\"normal\" myname=\"" KESTROVE_NAME "\" done=1\n";
+    "smp=1 memory=1 exclude=1 variants=\"normal,fischerandom\" myname=\"" KESTROVE_NAME "\" done=1\n";
 
 // Runs f with input in a pipe that stands for standard input, closed after the input, so that f
 // reads it as a front end would have sent it all at once; whatever f leaves unread is read past.

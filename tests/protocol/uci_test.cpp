@@ -18,6 +18,8 @@
 #include "game/gameline.h"
 #include "game/settings.h"
 #include "game/think.h"
+#include "game/timebudget.h"
+#include "platform/platform.h"
 #include "protocol/version.h"
 #include "protocol/optiontable.h"
 #include "search/deepening.h"
@@ -31,10 +33,14 @@
 namespace {
 
 // A line of a script, handed out during a search only after the search has asked that many more
-// times whether input waits (it asks every 65536 nodes), so that a test knows how far the search
-// has gone when the line arrives. Outside a search every line is read at once. The text EndOfInput
+// times whether input waits (once as it begins, then every 4096 nodes: pollNode), so that a test
+// knows how far the search has gone when the line arrives. Outside a search every line is read at once. The text EndOfInput
 // stands for the front end closing the pipe. After the last line the front end stays silent.
 const std::string EndOfInput = "\x04";
+
+// The node count at which a search that began with no line waiting asks for input the k-th time
+// after the look as it begins.
+constexpr std::uint64_t pollNode(int k) { return static_cast<std::uint64_t>(k) * 4096; }
 
 struct ScriptLine {
     std::string text;
@@ -117,6 +123,16 @@ long long finalNodes(const std::vector<std::string>& lines) {
 UciGoPlan planFresh(const char* words, int ownBook) {
     UciClockHistory clocks{};
     return planGo(words, ownBook, clocks);
+}
+
+// The time limits a plan gives at full strength.
+TimeLimits timeOf(const UciGoPlan& plan) { return searchLimits(plan.clock, StrengthLevel{}).time; }
+
+// The limits protocol 2 gives for the game settings' clock in the current position, with the Move
+// Overhead in effect.
+TimeLimits protocol2Limits() {
+    SearchClock clock = gameClock(0);
+    return searchLimits(clock, StrengthLevel{}).time;
 }
 
 class UciTest : public testing::Test {
@@ -347,6 +363,7 @@ const std::string BadFen(const char* fen) {
 
 const char* const Promotion = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
 const char* const Castling = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+const char* const Chess960Cramped = "1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1";
 const char* const EnPassant = "4k3/8/8/8/4p3/8/3P4/4K3 w - - 0 1";
 
 TEST_F(UciTest, PositionLinesSetUpOrRefuse) {
@@ -393,6 +410,22 @@ TEST_F(UciTest, PositionLinesSetUpOrRefuse) {
         {"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e3", "", {"d2d4"},
          "info string position refused: move 1 \"e1e3\" is no legal move there; the position stays as it "
          "was\n"},
+        // Chess960: its set-ups, and castling as the king taking its own rook, only with UCI_Chess960.
+        {"setoption name UCI_Chess960 value true", "position fen 1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1 moves c1b1 c8b8",
+         Chess960Cramped, {"c1b1", "c8b8"}, ""},
+        {"setoption name UCI_Chess960 value true", "position fen 1rk5/8/8/8/8/8/8/1RK5 w Bb - 0 1 moves c1b1",
+         Chess960Cramped, {"c1b1"}, ""},
+        {"setoption name UCI_Chess960 value true", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1 e8a8",
+         Castling, {"e1h1", "e8a8"}, ""},
+        // The king's own move to its castling square names no castling there.
+        {"setoption name UCI_Chess960 value true", "position fen 1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1 moves c1b1 c8c8",
+         "", {},
+         "info string position refused: move 2 \"c8c8\" is no legal move there; the position stays as it was\n"},
+        {"position startpos moves d2d4", "position fen 1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1", "", {"d2d4"},
+         BadFen("1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1")},
+        {"position startpos moves d2d4", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1", "", {"d2d4"},
+         "info string position refused: move 1 \"e1h1\" is no legal move there; the position stays as it "
+         "was\n"},
     };
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -406,6 +439,31 @@ TEST_F(UciTest, PositionLinesSetUpOrRefuse) {
         EXPECT_EQ(got.sideToMove, gameBoard.sideToMove);
         EXPECT_EQ(got.plyClock, gameBoard.plyClock);
         EXPECT_EQ(length, static_cast<int>(c.moves.size()));
+    }
+}
+
+// A refused position leaves the last accepted one, also when it is the first line: "go" answers
+// with a move there, never with a silence that leaves the front end waiting.
+TEST_F(UciTest, GoAfterARefusedPositionAnswersInTheLastOne) {
+    struct Case {
+        const char* before;
+        const char* refused;
+        char rank;  // of the origin of every legal answer
+    };
+    const Case cases[] = {
+        {"", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", '2'},
+        {"position startpos moves d2d4", "position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", '7'},
+        {"position startpos moves d2d4", "position startpos moves e2e4 e2e4", '7'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        searchtest::freshState();
+        const std::vector<std::string> lines = linesOf(session({{c.before}, {c.refused}, {"go depth 1"}}));
+        std::string move;
+        std::string ponder;
+        bestMove(lines, move, ponder);
+        ASSERT_EQ(move.size(), 4u);
+        EXPECT_TRUE(move[1] == c.rank || move[1] == (c.rank == '2' ? '1' : '8')) << move;
     }
 }
 
@@ -462,10 +520,15 @@ TEST_F(UciTest, WhatGoAsksFor) {
         int infinite;
         int searchmoves;
     };
-    const std::uint64_t None = ~std::uint64_t{0};
-    // The start position: the xboard dialect's budget for 30 s with 32 moves to go.
-    const TimeLimits thirty = computeTimeLimits(3000, 0, 0, gameBoard.plyClock);
-    const TimeLimits thirtyInc = computeTimeLimits(3000, 0, 500, gameBoard.plyClock);
+    const std::uint64_t None = NoTimeLimit;
+    // The start position: protocol 2's budget for 30 s with 32 moves to go, less the default Move
+    // Overhead.
+    support::SettingsGuard guard;
+    settings.timeLeft = 3000;
+    const TimeLimits thirty = protocol2Limits();
+    settings.incrementMs = 500;
+    const TimeLimits thirtyInc = protocol2Limits();
+    const std::uint64_t Overhead = DefaultMoveOverheadMs + ClockLagMs;
     const Case cases[] = {
         {"", 32, 0, None, None, 0, 0, 0},
         {"depth 7", 7, 0, None, None, 0, 0, 0},
@@ -475,17 +538,17 @@ TEST_F(UciTest, WhatGoAsksFor) {
         {"nodes 0", 32, 1, None, None, 0, 0, 0},
         {"nodes -7", 32, 1, None, None, 0, 0, 0},
         {"nodes 99999999999999999999999", 32, std::uint64_t{1} << 62, None, None, 0, 0, 0},
-        {"movetime 500", 32, 0, 1000, 500, 0, 0, 0},
+        {"movetime 500", 32, 0, 1000 - Overhead, 500 - Overhead, 0, 0, 0},
         {"wtime 30000 btime 1", 32, 0, thirty.softMs, thirty.hardMs, 0, 0, 0},
         // White is to move: Black's clock and increment do not count.
         {"btime 30000 binc 900", 32, 0, None, None, 0, 0, 0},
         {"wtime 30000 btime 30000 winc 500 binc 0", 32, 0, thirtyInc.softMs, thirtyInc.hardMs, 0, 0, 0},
-        {"wtime 30000 movetime 100", 32, 0, 200, 100, 0, 0, 0},
+        {"wtime 30000 movetime 100", 32, 0, 200 - Overhead, 100 - Overhead, 0, 0, 0},
         {"wtime 30000 movetime 99999", 32, 0, thirty.softMs, thirty.hardMs, 0, 0, 0},
         {"wtime -500", 32, 0, 0, 0, 0, 0, 0},
         {"infinite", DeepestIteration, 0, None, None, 0, 1, 0},
         {"infinite wtime 1000 depth 5", 5, 0, None, None, 0, 1, 0},
-        {"ponder wtime 30000 btime 30000", 32, 0, thirty.softMs, thirty.hardMs, 1, 0, 0},
+        {"ponder wtime 30000 btime 30000", 32, 0, None, None, 1, 0, 0},
         {"mate 3", 5, 0, None, None, 0, 0, 0},
         {"mate 3 depth 4", 4, 0, None, None, 0, 0, 0},
         {"mate 0", 32, 0, None, None, 0, 0, 0},
@@ -497,10 +560,10 @@ TEST_F(UciTest, WhatGoAsksFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
         const UciGoPlan plan = planFresh(c.words, 1);
-        EXPECT_EQ(plan.maxDepth, c.maxDepth);
-        EXPECT_EQ(plan.nodeLimit, c.nodes);
-        EXPECT_EQ(plan.limits.softMs, c.soft);
-        EXPECT_EQ(plan.limits.hardMs, c.hard);
+        EXPECT_EQ(plan.clock.maxDepth, c.maxDepth);
+        EXPECT_EQ(plan.clock.nodes, c.nodes);
+        EXPECT_EQ(timeOf(plan).softMs, c.soft);
+        EXPECT_EQ(timeOf(plan).hardMs, c.hard);
         EXPECT_EQ(plan.ponder, c.ponder);
         EXPECT_EQ(plan.infinite, c.infinite);
         EXPECT_EQ(plan.searchmoves, c.searchmoves);
@@ -524,11 +587,15 @@ TEST_F(UciTest, ClockWordsThinkAsLongAsAnXboardGame) {
             }
         }
         support::playLine("", moves);
-        const TimeLimits xboard = computeTimeLimits(12345, 40, 2000, gameBoard.plyClock);
+        support::SettingsGuard guard;
+        settings.timeLeft = 12345;
+        settings.movesPerControl = 40;
+        settings.incrementMs = 2000;
+        const TimeLimits xboard = protocol2Limits();
         const std::string words = "wtime 123450 btime 5 winc 2000 movestogo " + std::to_string(c.movesToGo);
         const UciGoPlan plan = planFresh(words.c_str(), 1);
-        EXPECT_EQ(plan.limits.softMs, xboard.softMs);
-        EXPECT_EQ(plan.limits.hardMs, xboard.hardMs);
+        EXPECT_EQ(timeOf(plan).softMs, xboard.softMs);
+        EXPECT_EQ(timeOf(plan).hardMs, xboard.hardMs);
     }
 }
 
@@ -581,7 +648,7 @@ TEST_F(UciTest, ClocksShowTheIncrementAFrontEndLeftOut) {
         settings.moveTimeMs = 0;
         settings.incrementMs = c.xboardIncrementMs;
         settings.timeLeft = c.clocks[3] / 10;
-        const TimeLimits xboard = gameClockLimits(0);
+        const TimeLimits xboard = protocol2Limits();
         EXPECT_EQ(mainSearch().softLimitMs, xboard.softMs);
         EXPECT_EQ(mainSearch().hardLimitMs, xboard.hardMs);
     }
@@ -629,6 +696,27 @@ TEST_F(UciTest, SearchesAndAnswers) {
         if (c.bestmove != nullptr) {
             EXPECT_EQ(lines.back(), c.bestmove);
         }
+        EXPECT_EQ(firstLine(lines, "info string"), -1);
+    }
+}
+
+// With UCI_Chess960 castling is written as the king taking its own rook, in the line, the answer
+// and the moves searchmoves names: here castling mates (the king stays on c1, the rook goes to d1).
+TEST_F(UciTest, Chess960CastlingIsTheKingTakingItsRook) {
+    const char* const Mate = "position fen 2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1";
+    const std::vector<std::vector<ScriptLine>> cases = {
+        {{"setoption name UCI_Chess960 value true"}, {Mate}, {"go depth 2"}},
+        {{"setoption name UCI_Chess960 value true"}, {Mate}, {"go depth 2 searchmoves a1a2 b1a1"}},
+    };
+    for (const std::vector<ScriptLine>& c : cases) {
+        SCOPED_TRACE(c.back().text);
+        searchtest::freshState();
+        const std::vector<std::string> lines = linesOf(session(c));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "bestmove b1a1");
+        EXPECT_GE(firstLine(lines, "info depth 1 score mate 1 "), 0);
+        const std::string& first = lines[static_cast<std::size_t>(firstLine(lines, "info depth 1"))];
+        EXPECT_NE(first.find(" pv b1a1"), std::string::npos) << first;
         EXPECT_EQ(firstLine(lines, "info string"), -1);
     }
 }
@@ -696,8 +784,8 @@ TEST_F(UciTest, LinesDuringASearch) {
         EXPECT_LT(ready, firstLine(lines, "bestmove "));
         // Read after two polls, stop after three more: the search went on in between.
         ASSERT_EQ(nodesAtRead.size(), 5u);
-        EXPECT_GE(nodesAtRead[3], 2u * 65536);
-        EXPECT_GE(nodesAtRead[4], nodesAtRead[3] + 2u * 65536);
+        EXPECT_GE(nodesAtRead[3], pollNode(2));
+        EXPECT_GE(nodesAtRead[4], nodesAtRead[3] + 2u * 4096);
         EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
     }
     {
@@ -745,7 +833,7 @@ TEST_F(UciTest, LinesDuringASearch) {
         SCOPED_TRACE("end of input during a search");
         const std::vector<std::string> lines = linesOf(session({{Start}, {"go infinite"}, {EndOfInput, 2}}));
         EXPECT_EQ(countLines(lines, "bestmove "), 1);
-        EXPECT_GE(nodesAtRead.back(), 2u * 65536);
+        EXPECT_GE(nodesAtRead.back(), pollNode(2));
     }
 }
 
@@ -820,17 +908,77 @@ TEST_F(UciTest, AProvedMateEndsTheDeepeningOfASearchThatWaits) {
     }
 }
 
-// While pondering no time limit applies; from the ponderhit on the search's own limits do.
+// While pondering no time limit applies; from the ponderhit on the search's own limits do,
+// counted from "go", so that the time pondered counts toward the move: a search that pondered past
+// its time moves at the ponderhit, one with time left searches on.
 TEST_F(UciTest, PonderhitStartsTheClock) {
-    // "movetime 0" would stop any ordinary search at its first poll.
-    const std::vector<std::string> lines = linesOf(session(
-        {{"position startpos moves e2e4 e7e5"}, {"go ponder movetime 0"}, {"ponderhit", 4}, {"stop", 1000}}));
-    ASSERT_GE(nodesAtRead.size(), 4u);
-    EXPECT_GE(nodesAtRead[3], 4u * 65536);  // it pondered past the first polls
-    // The guard's stop, a thousand polls on, is read only after the search has ended.
-    EXPECT_LT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 100u * 65536));
-    EXPECT_EQ(countLines(lines, "bestmove "), 1);
-    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    struct Case {
+        const char* go;
+        int pollsBefore;  // the ponderhit comes after that many more polls
+        int movesAtOnce;
+    };
+    // Sixteen polls (65536 nodes) take well over the 5 ms of "movetime 5", and far less than the
+    // minute of the clock's soft limit.
+    const Case cases[] = {
+        {"go ponder movetime 5", 16, 1},
+        {"go ponder wtime 1800000 btime 1800000", 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        searchtest::freshState();
+        const std::vector<std::string> lines = linesOf(
+            session({{"position startpos moves e2e4 e7e5"}, {c.go}, {"ponderhit", c.pollsBefore}, {"stop", 4}}));
+        ASSERT_GE(nodesAtRead.size(), 4u);
+        EXPECT_GE(nodesAtRead[3], pollNode(c.pollsBefore));  // it pondered that far
+        EXPECT_EQ(countLines(lines, "bestmove "), 1);
+        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+        if (c.movesAtOnce) {
+            // At the very poll that read the ponderhit; the guard's stop is read after the end.
+            EXPECT_LT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 4096));
+        } else {
+            EXPECT_GT(finalNodes(lines), static_cast<long long>(nodesAtRead[3] + 2u * 4096)) << "the stop ended it";
+        }
+    }
+}
+
+// A level's move waits, as long as a full-strength search of that clock would about take, for
+// the clock words alone: not for a depth or a node count, not after a stop; after a ponderhit it
+// waits counted from "go". A move that does not wait comes in well under half the wait.
+TEST_F(UciTest, ALevelTakesItsTime) {
+    struct Case {
+        const char* go;
+        const char* after;  // a line for the search's answer; "" for none
+        std::uint64_t holdMs;
+        int waits;
+    };
+    // 10 s + 0.1 s holds the move (10000 / 32 + 100 - 10 - 5) / 2 = 198 ms, 60 s + 1 s
+    // (60000 / 32 + 1000 - 10 - 5) / 2 = 1430 ms.
+    const Case cases[] = {
+        {"go wtime 10000 btime 10000 winc 100 binc 100", "", 198, 1},
+        {"go ponder wtime 10000 btime 10000 winc 100 binc 100", "ponderhit", 198, 1},
+        {"go wtime 60000 btime 60000 winc 1000 binc 1000 depth 30", "", 1430, 0},
+        {"go wtime 60000 btime 60000 winc 1000 binc 1000 nodes 5000", "", 1430, 0},
+        {"go wtime 60000 btime 60000 winc 1000 binc 1000", "stop", 1430, 0},
+    };
+    support::SettingsGuard guard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go + std::string(" ") + c.after);
+        searchtest::freshState();
+        std::vector<ScriptLine> lines = {{"setoption name UCI_LimitStrength value true"},
+                                         {"setoption name UCI_Elo value 1000"},
+                                         {"position startpos moves d2d4 d7d5 c2c4"},
+                                         {c.go}};
+        if (c.after[0] != '\0') lines.push_back({c.after, 5});
+        const std::uint64_t start = currentTimeMs();
+        const std::vector<std::string> out = linesOf(session(lines));
+        const std::uint64_t took = currentTimeMs() - start;
+        EXPECT_EQ(countLines(out, "bestmove "), 1);
+        if (c.waits) {
+            EXPECT_GE(took, c.holdMs);
+        } else {
+            EXPECT_LT(took, c.holdMs / 2);
+        }
+    }
 }
 
 // Numbers of any size and words in any order: every search still ends and answers, and nothing
@@ -895,17 +1043,19 @@ TEST_F(UciTest, NewGameRepeatsTheSearch) {
     EXPECT_LT(nodes[2], nodes[1]);
 }
 
-// The info lines of iterations: depth, rank (0 when the line names none), score and first move.
+// The info lines of iterations: depth, rank (0 when the line names none), score, first move, and
+// the nodes and time the line shows.
 struct InfoLine {
     int depth;
     int rank;
     long long score;
     std::string first;
+    std::string nodesAndTime;
 };
 
 std::vector<InfoLine> infoLines(const std::vector<std::string>& lines) {
     std::vector<InfoLine> found;
-    const std::regex form(R"(info depth (\d+)( multipv (\d+))? score (cp|mate) (-?\d+) nodes \d+ nps \d+ time \d+ pv )"
+    const std::regex form(R"(info depth (\d+)( multipv (\d+))? score (cp|mate) (-?\d+) (nodes \d+ nps \d+ time \d+) pv )"
                           R"(([a-h][1-8][a-h][1-8][qrbn]?)( [a-h][1-8][a-h][1-8][qrbn]?)*)");
     for (const std::string& line : lines) {
         std::smatch m;
@@ -913,13 +1063,31 @@ std::vector<InfoLine> infoLines(const std::vector<std::string>& lines) {
         EXPECT_TRUE(std::regex_match(line, m, form)) << line;
         if (m.empty()) continue;
         const long long score = m[4] == "mate" ? 100000 * (std::stoll(m[5]) > 0 ? 1 : -1) : std::stoll(m[5]);
-        found.push_back({std::stoi(m[1]), m[3].matched ? std::stoi(m[3]) : 0, score, m[6]});
+        found.push_back({std::stoi(m[1]), m[3].matched ? std::stoi(m[3]) : 0, score, m[7], m[6]});
     }
     return found;
 }
 
-// With MultiPV N each iteration reports N lines, ranked 1 to N, each with a first move of its own;
-// the answer is the first move of the best line.
+// The lines of a set as a front end keeps them, one per rank: a line of each rank from 1 to count,
+// best first, each with a first move of its own and the set's nodes and time.
+void expectWholeSet(const std::vector<InfoLine>& infos, std::size_t from, int count) {
+    ASSERT_LE(from + static_cast<std::size_t>(count), infos.size());
+    std::vector<std::string> firsts;
+    for (int k = 0; k < count; ++k) {
+        const InfoLine& info = infos[from + static_cast<std::size_t>(k)];
+        EXPECT_EQ(info.rank, k + 1);
+        EXPECT_EQ(std::count(firsts.begin(), firsts.end(), info.first), 0) << info.first;
+        firsts.push_back(info.first);
+        EXPECT_EQ(info.nodesAndTime, infos[from].nodesAndTime);
+        if (k > 0 && info.depth == infos[from].depth) {
+            EXPECT_LE(info.score, infos[from + static_cast<std::size_t>(k) - 1].score);
+        }
+    }
+}
+
+// With MultiPV N each iteration reports its N lines together, ranked 1 to N, best first, each with
+// a first move of its own and all with the same depth, nodes and time; the answer is the first move
+// of the best line.
 TEST_F(UciTest, SeveralLinesEachIteration) {
     struct Case {
         const char* name;
@@ -940,19 +1108,41 @@ TEST_F(UciTest, SeveralLinesEachIteration) {
         const std::vector<InfoLine> infos = infoLines(lines);
         ASSERT_EQ(infos.size(), static_cast<std::size_t>(4 * c.lines));
         for (int depth = 1; depth <= 4; ++depth) {
-            std::vector<std::string> firsts;
-            for (int k = 0; k < c.lines; ++k) {
-                const InfoLine& info = infos[static_cast<std::size_t>((depth - 1) * c.lines + k)];
-                EXPECT_EQ(info.depth, depth);
-                EXPECT_EQ(info.rank, k + 1);
-                EXPECT_EQ(std::count(firsts.begin(), firsts.end(), info.first), 0) << info.first;
-                firsts.push_back(info.first);
-            }
+            const std::size_t from = static_cast<std::size_t>((depth - 1) * c.lines);
+            for (int k = 0; k < c.lines; ++k) EXPECT_EQ(infos[from + static_cast<std::size_t>(k)].depth, depth);
+            expectWholeSet(infos, from, c.lines);
         }
         std::string move;
         std::string ponder;
         bestMove(lines, move, ponder);
         EXPECT_EQ(move, infos[static_cast<std::size_t>(3 * c.lines)].first);
+    }
+}
+
+// A search that ends inside an iteration sends the lines it found there with the earlier lines it
+// did not reach, ranked after them, so that every rank stays filled and no move shows twice; the
+// answer is the first move of that last set.
+TEST_F(UciTest, ASetCutShortKeepsEveryRank) {
+    // Budgets that end the search at different points of an iteration (today after the first line
+    // of depth 5, after its second, and after the whole of depth 4).
+    for (const char* nodes : {"go nodes 30000", "go nodes 40000", "go nodes 20000"}) {
+        SCOPED_TRACE(nodes);
+        const std::vector<std::string> lines = linesOf(
+            session({{"setoption name MultiPV value 3"}, {"position startpos moves e2e4 e7e5"}, {nodes}}));
+        const std::vector<InfoLine> infos = infoLines(lines);
+        ASSERT_GE(infos.size(), 6u);
+        ASSERT_EQ(infos.size() % 3, 0u);
+        for (std::size_t from = 0; from < infos.size(); from += 3) expectWholeSet(infos, from, 3);
+        const std::size_t last = infos.size() - 3;
+        // The last set: the lines of its deepest iteration first, then those of the one before.
+        for (std::size_t k = last + 1; k < infos.size(); ++k) {
+            EXPECT_LE(infos[k].depth, infos[k - 1].depth);
+            EXPECT_GE(infos[k].depth, infos[last].depth - 1);
+        }
+        std::string move;
+        std::string ponder;
+        bestMove(lines, move, ponder);
+        EXPECT_EQ(move, infos[last].first);
     }
 }
 
@@ -1086,6 +1276,8 @@ TEST_F(UciTest, AnalysisSearchesInsteadOfAskingTheBook) {
         {"setoption name UCI_AnalyseMode value false", {{"go depth 2"}}, 1},
         {"", {{"go infinite depth 2"}, {"stop"}}, 0},
         {"setoption name OwnBook value false", {{"go depth 2"}}, 0},
+        // The book's games are standard chess: a Chess960 game from the same start does not ask it.
+        {"setoption name UCI_Chess960 value true", {{"go depth 2"}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " / " + c.go[0].text);
@@ -1095,6 +1287,47 @@ TEST_F(UciTest, AnalysisSearchesInsteadOfAskingTheBook) {
         EXPECT_EQ(firstLine(lines, "info string book move e2e4") >= 0, c.fromBook == 1);
         EXPECT_EQ(countLines(lines, "info depth ") > 0, c.fromBook == 0);
     }
+}
+
+// A position given as a FEN text without its moves, as Scid and ChessX send every position, asks
+// the book when a book game reaches it; moves after it are followed as the book follows any game.
+TEST_F(UciTest, TheBookAnswersAPositionGivenAsFen) {
+    {
+        std::ofstream book("kesbook.pgn", std::ios::binary);
+        book << "[Black \"Kestrove\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *\n";
+    }
+    struct Case {
+        const char* position;
+        const char* bookMove;  // null: searched
+    };
+    const char* const AfterE4 = "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const Case cases[] = {
+        {AfterE4, "e7e5"},
+        {"position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "e7e5"},
+        {"position fen r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", "a7a6"},
+        {"position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5 g1f3", "b8c6"},
+        {"position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5 b1c3", nullptr},
+        {"position fen rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        const std::vector<std::string> lines =
+            linesOf(session({{"ucinewgame"}, {c.position}, {"go wtime 1000 btime 1000"}}));
+        std::string move;
+        std::string ponder;
+        bestMove(lines, move, ponder);
+        if (c.bookMove != nullptr) {
+            EXPECT_GE(firstLine(lines, std::string("info string book move ") + c.bookMove), 0);
+            EXPECT_EQ(move, c.bookMove);
+        }
+        EXPECT_EQ(countLines(lines, "info depth ") > 0, c.bookMove == nullptr);
+    }
+    // The next position of the game, again as a FEN text, finds the book again.
+    const std::vector<std::string> lines = linesOf(session(
+        {{"ucinewgame"}, {AfterE4}, {"go wtime 1000 btime 1000"},
+         {"position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"}, {"go wtime 1000 btime 1000"}}));
+    EXPECT_GE(firstLine(lines, "info string book move e7e5"), 0);
+    EXPECT_GE(firstLine(lines, "info string book move b8c6"), 0);
 }
 
 // Clear Hash forgets what the tables and the ordering memory learnt, as a new game does: the same

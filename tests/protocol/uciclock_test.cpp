@@ -61,6 +61,11 @@ TEST(UciClock, WhatTheClocksShow) {
          {{0, 0, 10000, 300}, {0, 1, 9800, 300}, {0, 2, -1, 0}, {0, 2, 9600, 0}, {0, 3, 9700, 0}}, 0},
         {"moves skipped", {{0, 0, 10000, 300}, {0, 1, 9800, 300}, {0, 3, 9600, 300}}, 0},
         {"a negative clock", {{0, 20, -50, 0}, {0, 21, 50, 0}, {0, 22, 150, 0}}, 100},
+        // A front end that keeps no clock sends the same reading every move: no increment, however
+        // long the searches were.
+        {"a clock that stands still", {{1, 0, 30000, 900}, {1, 1, 30000, 1800}, {1, 2, 30000, 2500}, {1, 3, 30000, 0}}, 0},
+        {"a clock that stands still once: the gains before it stay",
+         {{0, 5, 9000, 300}, {0, 6, 8800, 250}, {0, 7, 8650, 100}, {0, 8, 8650, 0}}, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

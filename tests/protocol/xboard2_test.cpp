@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The second xboard dialect: its replies and settings one line at a time, and whole sessions read
 // from a pipe in place of standard input, where the searches meet the lines that arrive while they
-// run. The searches poll their input every 65536 nodes, so with all input sent at once a session
-// runs the same way every time.
+// run. The searches poll their input first at 65536 nodes, so with all input sent at once a
+// session runs the same way every time.
 #include "protocol/xboard2.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include "protocol/xboard2_session.h"
 #include "search/hashtable.h"
 #include "search/score.h"
+#include "tests/board/board_helpers.h"
 #include "tests/protocol/protocol_helpers.h"
 #include "tests/support.h"
 
@@ -560,6 +561,49 @@ TEST_F(Protocol2Test, MovesAreReadExactly) {
     }
 }
 
+// "variant fischerandom" plays Chess960 until the next "new": its set-ups, castling read as O-O,
+// O-O-O or the king taking its own rook, and written as O-O or O-O-O.
+TEST_F(Protocol2Test, FischerandomUntilTheNextNew) {
+    const char* const Cramped = "1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1";
+    const std::string refused = std::string("tellusererror Illegal position: ") + Cramped + "\n";
+    EXPECT_EQ(run(std::string("setboard ") + Cramped), refused);
+    EXPECT_EQ(run("variant crazyhouse"), "Error (variant not supported): variant crazyhouse\n");
+    EXPECT_EQ(run("variant fischerandom"), "");
+    run("force");
+    EXPECT_EQ(run(std::string("setboard ") + Cramped), "");
+    struct Case {
+        const char* line;
+        const char* out;
+        const char* kings;  // the kings' squares afterwards
+        const char* rooks;
+    };
+    const Case cases[] = {
+        {"O-O", "Illegal move: O-O\n", "c1 c8", "b1 b8"},
+        {"c1c1", "Illegal move: c1c1\n", "c1 c8", "b1 b8"},
+        {"O-O-O", "", "c1 c8", "d1 b8"},
+        {"c8b8", "", "c1 c8", "d1 d8"},
+        {"undo", "", "c1 c8", "d1 b8"},
+        {"O-O-O+", "", "c1 c8", "d1 d8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), c.out);
+        EXPECT_EQ(squareBit[gameBoard.kingSquare[White]] | squareBit[gameBoard.kingSquare[Black]],
+                  boardtest::squaresOf(c.kings));
+        EXPECT_EQ(gameBoard.kindBoards[Rook], boardtest::squaresOf(c.rooks));
+    }
+    // The engine's castling, here a mate, in its line and as its move.
+    const std::string out = session("setboard 2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1\nsd 2\ngo\n");
+    EXPECT_NE(out.find(" O-O-O \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("move O-O-O\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("1-0 {White mates}"), std::string::npos) << out;
+    run("new");
+    EXPECT_EQ(run(std::string("setboard ") + Cramped), refused);
+    run("variant fischerandom");
+    run("variant normal");
+    EXPECT_EQ(run(std::string("setboard ") + Cramped), refused);
+}
+
 // A set-up that follows from the game by a move or two continues the game, and a take-back goes
 // back through those moves; any other set-up starts afresh.
 TEST_F(Protocol2Test, SetUpsThatContinueTheGame) {
@@ -608,7 +652,10 @@ TEST_F(Protocol2Test, SetboardRefusesWhatIsNoFenPosition) {
         EXPECT_EQ(game.positionPlayable, 0);
         EXPECT_EQ(run("Ke2"), "Illegal move: Ke2\n");
     }
-    EXPECT_EQ(session("go\nping 1\nquit\n"), "pong 1\n");  // nothing to think about
+    // Nothing to think about or analyse: the commands that would search say so.
+    EXPECT_EQ(session("go\nping 1\nquit\n"), "Error (illegal position): go\npong 1\n");
+    EXPECT_EQ(session("analyze\n.\nexit\nping 2\nquit\n"), "Error (illegal position): analyze\nstat01: 0 0 0 0 0\npong 2\n");
+    run("force");
     const char* const accepted[] = {
         "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
         "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
@@ -623,12 +670,16 @@ TEST_F(Protocol2Test, SetboardRefusesWhatIsNoFenPosition) {
 }
 
 // A set-up the engine cannot play is refused in a form front ends show or pass over (the text
-// holds the position); moves are then illegal and the engine does not think.
+// holds the position); moves are then illegal, and "go" is answered with an error, until the next
+// set-up or new game.
 TEST_F(Protocol2Test, UnplayableSetUp) {
     EXPECT_EQ(run("setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1"),
               "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K2r b - - 0 1\n");
     EXPECT_EQ(run("Kf7"), "Illegal move: Kf7\n");
-    EXPECT_EQ(session("go\nping 1\nquit\n"), "pong 1\n");
+    EXPECT_EQ(session("go\nping 1\nquit\n"), "Error (illegal position): go\npong 1\n");
+    EXPECT_EQ(run("setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1"), "");
+    const std::string out = session("sd 1\ngo\nquit\n");
+    EXPECT_TRUE(std::regex_search(out, std::regex("(^|\n)move e8[a-h][78]\n"))) << out;
 }
 
 // "option NAME=VALUE" sets the options of the feature lines, "memory" the tables' size (Hash) and
@@ -671,6 +722,11 @@ TEST_F(Protocol2Test, OptionsMemoryAndCores) {
     }
     EXPECT_EQ(run("memory 256"), "");
     EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
+    // What a size gives is told once: xboard sends "memory" before every game.
+    EXPECT_EQ(run("memory 68"), "# Hash 68 asked: two tables of 4194304 entries, 64 MB, in use\n");
+    EXPECT_EQ(run("new"), "");
+    EXPECT_EQ(run("memory 68"), "");
+    EXPECT_EQ(run("memory 256"), "");
     EXPECT_EQ(run("memory 100000000"), "tellusererror memory takes a number of megabytes from 1 to " KESTROVE_TEST_HASH_MAX ", not \"100000000\"\n");
     EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
     // Options outlive a new game; the feature lines of a new session show the defaults.
@@ -741,10 +797,8 @@ std::vector<std::vector<Thinking>> linesByDepth(const std::string& out) {
     return depths;
 }
 
-// Analysis shows MultiPV lines at each depth, the best first, each with a first move of its own,
-// of the moves "exclude" leaves it; with none left it searches nothing. (Each line is the best of
-// a search of the moves the lines before it leave, so a later line may score more than an earlier
-// one when that search sees deeper into its move.)
+// Analysis shows MultiPV lines at each depth, together and the best first, each with a first move
+// of its own, of the moves "exclude" leaves it; with none left it searches nothing.
 TEST_F(Protocol2Test, AnalysisShowsSeveralLinesOfTheMovesLeft) {
     struct Case {
         const char* name;
@@ -768,6 +822,17 @@ TEST_F(Protocol2Test, AnalysisShowsSeveralLinesOfTheMovesLeft) {
         const std::string out = session(c.input);
         const std::vector<std::vector<Thinking>> depths = linesByDepth(out);
         ASSERT_GE(depths.size(), 3u) << out;
+        // A depth's lines come together, none of another depth between them, best first.
+        Thinking last{0, 0, ""};
+        for (const std::string& l : linesOf(out)) {
+            const Thinking t = thinkingOf(l);
+            if (t.depth < 1) continue;
+            EXPECT_GE(t.depth, last.depth) << out;
+            if (t.depth == last.depth) {
+                EXPECT_LE(t.score, last.score) << out;
+            }
+            last = t;
+        }
         for (std::size_t d = 0; d < depths.size(); ++d) {
             const std::vector<Thinking>& depth = depths[d];
             // The depth that "exit" interrupts may show only the lines it finished.
@@ -828,6 +893,25 @@ TEST_F(Protocol2Test, GamesSearchOneLineOfEveryMove) {
     ASSERT_EQ(depths.size(), 4u) << out;
     for (const std::vector<Thinking>& depth : depths) EXPECT_EQ(depth.size(), 1u) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("\nmove [a-h][1-8][a-h][1-8]\n"))) << out;
+}
+
+// A position set up with setboard asks the book when a book game reaches it: the engine plays the
+// game's move without searching, "bk" lists it, and the book follows the game from there.
+TEST_F(Protocol2Test, TheBookAnswersAPositionSetUp) {
+    writeBook("[Black \"Kestrove\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *\n[White \"Kestrove\"]\n1.d4 d5 *\n");
+    run("new");
+    run("force");
+    EXPECT_EQ(run("setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"), "");
+    EXPECT_EQ(run("bk"), " b8c6 1 game\n\n");
+    const std::string out = session("post\nsd 3\ngo\nf1b5\nquit\n");
+    EXPECT_TRUE(linesByDepth(out).empty()) << out;
+    EXPECT_NE(out.find("move b8c6\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("move a7a6\n"), std::string::npos) << out;
+    // A position no book game reaches is searched.
+    run("force");
+    EXPECT_EQ(run("setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/2N5/PPPP1PPP/R1BQKBNR b KQkq - 1 2"), "");
+    EXPECT_EQ(run("bk"), " no book move\n\n");
+    EXPECT_EQ(linesByDepth(session("post\nsd 3\ngo\nquit\n")).size(), 3u);
 }
 
 // With OwnBook off the engine searches where its book has a move, and ponders there.

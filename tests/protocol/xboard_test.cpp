@@ -204,6 +204,9 @@ TEST_F(XboardTest, SetboardWithAnUnplayablePosition) {
         "setboard 3Pk3/8/8/8/8/8/8/4K3 w - - 0 1\n",
         "setboard 4k3/8/8/8/8/8/8/p3K3 w - - 0 1\n",
         "setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1\n",  // White, not to move, in check
+        // Chess960's castling rights: this dialect plays standard chess only.
+        "setboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1\n",
+        "setboard r3k1r1/8/8/8/8/8/8/R3K1R1 w GAga - 0 1\n",
         "setboard\n",
     };
     const char* recoveries[] = {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n", "new\n"};
@@ -221,6 +224,9 @@ TEST_F(XboardTest, SetboardWithAnUnplayablePosition) {
             EXPECT_EQ(move.err, "Illegal move: Ke2\n\n");
             EXPECT_EQ(move.out, "UNKNOWN COMMAND: Ke2\n\n");
             EXPECT_EQ(searchKey(gameBoard), key);
+            // "go" has nothing to play from: an error, not a silence that leaves the front end
+            // waiting for a move.
+            EXPECT_EQ(run("go\n").out, "Error (illegal position): go\n");
 
             const Reply back = run(recovery);
             EXPECT_EQ(back.out, "");

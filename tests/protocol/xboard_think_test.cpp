@@ -99,10 +99,12 @@ TEST_F(ThinkTest, EveryIterationReportsAndTheStatisticsFollowTheMove) {
     EXPECT_EQ(std::stoull(m[3]), mainSearch().nodeCount);
     EXPECT_EQ(std::stoull(m[4]), mainSearch().quiescenceNodeCount);
     EXPECT_GT(std::stoull(m[5]), 0u);
-    // The last iteration's line starts with the move that was played.
+    // The last iteration's line starts with the move that was played, and its node count is that
+    // of both searches, Nodes + QNodes.
     std::smatch last;
-    ASSERT_TRUE(std::regex_search(out, last, std::regex(R"((^|\n) 5 [ \d-]{4}\d [ \d]{5}\d [ \d]{8}\d  (\S+) )")));
-    EXPECT_EQ(last[2], m[1]);
+    ASSERT_TRUE(std::regex_search(out, last, std::regex(R"((^|\n) 5 [ \d-]{4}\d [ \d]{5}\d +(\d+)  (\S+) )")));
+    EXPECT_EQ(last[3], m[1]);
+    EXPECT_EQ(std::stoull(last[2]), std::stoull(m[3]) + std::stoull(m[4]));
     EXPECT_EQ(result, 0);
 }
 

@@ -246,6 +246,58 @@ TEST_F(DeepeningTest, ACallerStopEndsTheHelpersToo) {
     EXPECT_LT(result.depth, DeepestIteration);
 }
 
+// With fineClock the clock is read every 1024 nodes, with finePolls the input is polled every
+// 4096 instead of every 65536: an expired limit stops the search at the first look at the clock.
+TEST_F(DeepeningTest, FineClockAndPolls) {
+    struct Case {
+        int fineClock;
+        int finePolls;
+        std::uint64_t hardMs;
+        std::uint64_t stopsAtNode;  // 0: the caller's third poll stops it
+        std::uint64_t pollNodes[3];
+    };
+    const std::uint64_t never = ~std::uint64_t{0};
+    const Case cases[] = {
+        {0, 0, 0, 65536, {}},
+        {1, 0, 0, 1024, {}},
+        {1, 1, 0, 1024, {}},
+        {1, 0, never, 0, {65536, 2 * 65536, 3 * 65536}},
+        {1, 1, never, 0, {4096, 2 * 4096, 3 * 4096}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fineClock) + " " + std::to_string(c.finePolls));
+        searchtest::freshState();
+        setFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+        struct Polls {
+            int count;
+            std::uint64_t nodes[3];
+        } polls{};
+        DeepeningLimits limits{};
+        limits.maxDepth = DeepestIteration;
+        limits.softLimitMs = never;
+        limits.hardLimitMs = c.hardMs;
+        limits.fineClock = c.fineClock;
+        limits.finePolls = c.finePolls;
+        limits.stopPoll = [](void* context) {
+            Polls& p = *static_cast<Polls*>(context);
+            p.nodes[p.count] = searchState.nodeCount;
+            return ++p.count == 3 ? 1 : 0;
+        };
+        limits.stopContext = &polls;
+        searchState.searchStartMs = currentTimeMs() - 10;
+        iterativeDeepening(searchState, limits);
+        if (c.stopsAtNode != 0) {
+            // A stopped search counts the calls it still makes on its way out.
+            EXPECT_GE(searchState.nodeCount, c.stopsAtNode);
+            EXPECT_LT(searchState.nodeCount, c.stopsAtNode + 512);
+            EXPECT_EQ(polls.count, 0);
+        } else {
+            ASSERT_EQ(polls.count, 3);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(polls.nodes[i], c.pollNodes[i]) << i;
+        }
+    }
+}
+
 }  // namespace
 
 // A search stopped inside an iteration keeps that iteration's line only when the line cannot be

@@ -44,6 +44,7 @@ inline void freshState() {
     searchState.hardLimitMs = ~std::uint64_t{0};
     searchState.nodeLimit = ~std::uint64_t{0};
     searchState.pollMask = 0xFFFF;
+    searchState.clockMask = 0xFFFF;
     searchState.stopPoll = nullptr;
 }
 

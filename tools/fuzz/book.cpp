@@ -3,25 +3,29 @@
 // without reaching outside the book's tables, and the book they give must stay consistent while a
 // game follows it: every live game has played exactly the moves of the game so far and has a next
 // move, and the counts match the games' sides. A broken rule aborts, which the fuzzer reports.
+//
+// The loader reads a file by its name, so each input is written to one scratch file in TMPDIR
+// (/tmp when it is not set). The file is unlinked as soon as it is made and read through
+// /proc/self/fd: nothing is left behind however the run ends, a crash included.
 #include "game/book.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/fen.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "game/bookdraw.h"
 #include "game/game.h"
 #include "game/gameboard.h"
 #include "moves/attacks.h"
 #include "moves/movegen.h"
-#include "game/book.h"
-#include "game/bookdraw.h"
-#include "game/game.h"
 #include "tools/fuzz/checks.h"
 
 namespace {
@@ -29,7 +33,8 @@ namespace {
 using fuzzcheck::moveCount;
 using fuzzcheck::moveStack;
 
-char bookPath[] = "/tmp/kestrove-fuzz-book-XXXXXX";
+int bookFd = -1;
+char bookPath[64];
 
 void require(bool holds, const char* rule) {
     if (!holds) {
@@ -74,20 +79,30 @@ int isLegal(Move move) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     buildStaticTables();
-    const int fd = mkstemp(bookPath);
-    if (fd < 0) {
-        std::perror("mkstemp");
-        std::abort();
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || *folder == '\0') folder = "/tmp";
+    char name[4096];
+    if (std::snprintf(name, sizeof name, "%s/kestrove-fuzz-book-XXXXXX", folder) >= static_cast<int>(sizeof name)) {
+        std::fprintf(stderr, "book fuzzer: TMPDIR is too long: %s\n", folder);
+        std::exit(1);
     }
-    close(fd);
+    bookFd = mkstemp(name);
+    if (bookFd < 0) {
+        std::fprintf(stderr, "book fuzzer: cannot make a scratch file in %s: %s\n", folder, std::strerror(errno));
+        std::exit(1);
+    }
+    unlink(name);
+    std::snprintf(bookPath, sizeof bookPath, "/proc/self/fd/%d", bookFd);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(bookPath, "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (ftruncate(bookFd, 0) != 0) return 0;
+    for (std::size_t written = 0; written < size;) {
+        const ssize_t count = pwrite(bookFd, data + written, size - written, static_cast<off_t>(written));
+        if (count <= 0) return 0;
+        written += static_cast<std::size_t>(count);
+    }
 
     const int recorded = game.length;
     loadBookFrom(bookPath, nullptr);

@@ -11,6 +11,7 @@
 #include "board/tables.h"
 #include "game/game.h"
 #include "game/gameboard.h"
+#include "game/settings.h"
 #include "tools/fuzz/checks.h"
 
 using fuzzcheck::require;
@@ -27,7 +28,13 @@ constexpr const char* Positions[] = {
     "4k3/1P6/8/8/8/8/6p1/4K2R b K - 0 1",
     "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
     "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1",
+    // Chess960 set-ups, read when the first byte asks for Chess960.
+    "1rk5/8/8/8/8/8/8/1RK5 w Qq - 0 1",
+    "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1",
+    "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+    "4k3/8/8/8/8/8/8/RR2K3 w B - 0 1",
 };
+constexpr std::size_t StandardPositions = 6;
 
 // The reader's line: what fits, then a guard the lookup must leave alone.
 constexpr int LineSize = 255;
@@ -42,7 +49,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    require(setUpGame(Positions[data[0] % (sizeof Positions / sizeof Positions[0])]) == 1, "the fixture is playable");
+    // The first byte: the reading (bit 7), Chess960 (bit 6) and the position.
+    settings.chess960 = (data[0] & 0x40) != 0;
+    const std::size_t positions = settings.chess960 ? sizeof Positions / sizeof Positions[0] : StandardPositions;
+    require(setUpGame(Positions[(data[0] & 0x3F) % positions]) == 1, "the fixture is playable");
     std::size_t at = 1;
     while (at < size) {
         char line[LineSize + 8];

@@ -26,6 +26,7 @@
 #include "game/book.h"
 #include "game/game.h"
 #include "game/gameboard.h"
+#include "game/movetext.h"
 #include "game/settings.h"
 #include "platform/platform.h"
 #include "protocol/options.h"
@@ -55,7 +56,15 @@ inline bool nothingToSearch = false;
 
 inline bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// How the dialect in use writes castling: in letters in protocol 2's Chess960, as the king taking
+// its rook in UCI's, as the king's move otherwise.
+inline int dialectCastlingForm() {
+    if (protocol2Chosen()) return protocol2CastlingForm();
+    return uciSessionRunning() && settings.chess960 ? CastleAsKingTakesRook : CastleAsKingMove;
+}
+
 inline bool isMoveWord(const std::string& w) {
+    if (dialectCastlingForm() == CastleInLetters && (w == "O-O" || w == "O-O-O")) return true;
     if (w.size() != 4 && w.size() != 5) return false;
     const bool squares = w[0] >= 'a' && w[0] <= 'h' && w[1] >= '1' && w[1] <= '8' && w[2] >= 'a' && w[2] <= 'h' &&
                          w[3] >= '1' && w[3] <= '8';
@@ -68,7 +77,8 @@ inline Move legalMove(const std::string& word) {
     generateMoves(gameBoard, checkersOf(gameBoard, side), side, moveStack[MaxPly - 1], moveCount[MaxPly - 1]);
     for (int i = 0; i < moveCount[MaxPly - 1]; ++i) {
         char text[6];
-        if (word == moveText(moveStack[MaxPly - 1][i], text)) return moveStack[MaxPly - 1][i];
+        const Move move = moveStack[MaxPly - 1][i];
+        if (word == gameMoveText(move, dialectCastlingForm(), text)) return move;
     }
     return 0;
 }
@@ -131,7 +141,8 @@ inline bool resultLine(const std::string& line) {
 // What the classic dialect prints.
 inline bool classicLine(const std::string& line) {
     if (startsWith(line, "feature ") || startsWith(line, "UNKNOWN COMMAND: ") ||
-        line == "tellusererror Illegal position" || line.empty() || startsWith(line, "kibitz W: ") ||
+        line == "tellusererror Illegal position" || line == "Error (illegal position): go" || line.empty() ||
+        startsWith(line, "kibitz W: ") ||
         resultLine(line)) {
         return true;
     }
@@ -167,7 +178,7 @@ inline bool analysedMoveLeftIn(const std::string& line) {
     for (int field = 0; field < 5; ++field) words >> first;  // past depth, score, time and nodes
     for (int i = 0; i < xboard2.excludedCount; ++i) {
         char text[6];
-        if (first == moveText(xboard2.excluded[i], text)) return false;
+        if (first == gameMoveText(xboard2.excluded[i], dialectCastlingForm(), text)) return false;
     }
     return true;
 }
@@ -190,7 +201,7 @@ inline bool protocol2Line(const std::string& line) {
         if (live.kind == NoSearch) return legalMove(word) != 0;
         for (int i = 0; i < live.rootMoveCount; ++i) {
             char text[6];
-            if (word == moveText(live.rootMoves[i], text)) return true;
+            if (word == gameMoveText(live.rootMoves[i], dialectCastlingForm(), text)) return true;
         }
         return false;
     }
@@ -201,7 +212,7 @@ inline bool protocol2Line(const std::string& line) {
 // the table that UCI lists.
 inline bool uciOptionLine(const std::string& line) {
     static const std::regex form(
-        R"(option name ([A-Za-z_][A-Za-z_ ]*) type (spin default (-?\d+) min (-?\d+) max (-?\d+)|check default (true|false)|button))");
+        R"(option name ([A-Za-z_][A-Za-z0-9_ ]*) type (spin default (-?\d+) min (-?\d+) max (-?\d+)|check default (true|false)|button))");
     std::smatch m;
     if (!std::regex_match(line, m, form)) return false;
     const EngineOption* known = findOption(m[1].str().c_str(), InUci);
@@ -345,6 +356,14 @@ inline void run(const std::uint8_t* data, std::size_t size, const char* prefix, 
     }
     require(counts[White] == book.bookGameCount[White] && counts[Black] == book.bookGameCount[Black],
             "the book's counts are its games'");
+    // While the book is in use, the game stands at a ply of its lines, and every live game has a
+    // move there (but at the start, where a first move the loader could not resolve is 0).
+    const int bookPly = bookPlyOf(gameBoard.plyClock);
+    for (int g = 0; book.bookInUse && g < BookGames; ++g) {
+        if (book.bookGameSide[g] != White && book.bookGameSide[g] != Black) continue;
+        require(bookPly >= 0 && bookPly < BookPlies, "a live book game stands at one of its plies");
+        require(bookPly == 0 || book.bookMoves[g][bookPly] != 0, "a live book game has its next move");
+    }
     require(game.length >= 0 && game.length <= GameRecordPlies, "the record holds what it can");
     fuzzcheck::boardConsistent();
     if (game.positionPlayable) fuzzcheck::movesSound();
