@@ -31,6 +31,7 @@ struct ActiveThink {
     StrengthLevel level;
     TimeLimits time;  // the limits in force
     std::uint64_t startMs;
+    int rootPlyClock;  // the game's ply clock at the root
 };
 
 ActiveThink active;
@@ -106,6 +107,9 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     prepareHashTables();
     SearchState& s = mainSearch();
     s.board = gameBoard;
+    // The status line reads the root moves from the list the search orders them in: until the
+    // root's first generation it holds them as generated.
+    for (int i = 0; i < legalCount; ++i) s.moveStack[0][i] = legal[i];
     s.eval.evalCount = 0;
     s.nodeCount = 0;
     s.quiescenceNodeCount = 0;
@@ -172,7 +176,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         limits.report = recordStrengthLine;
         limits.reportContext = &lines;
     }
-    active = ActiveThink{1, request.clock, level, budget.time, s.searchStartMs};
+    active = ActiveThink{1, request.clock, level, budget.time, s.searchStartMs, gameBoard.plyClock};
     const DeepeningResult found = iterativeDeepening(s, limits);
     active.searching = 0;
     const HelperCounts helpers = limits.threads > 1 ? helperCounts() : HelperCounts{};
@@ -237,6 +241,22 @@ void waitForMoveTime(StopPoll stopPoll, void* context) {
         if (stopPoll != nullptr && stopPoll(context)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+SearchProgress searchProgress() {
+    const SearchState& s = mainSearch();
+    SearchProgress progress{};
+    progress.nodes = s.nodeCount + s.quiescenceNodeCount + (s.helperCount > 0 ? helperNodes() : 0);
+    progress.elapsedMs = searchElapsedMs(s);
+    progress.depth = s.iterationDepth;
+    progress.childKey = s.board.keyHistory[plyIndexOf(active.rootPlyClock + PlyClockStep)];
+    progress.rootMoves = s.moveStack[0];
+    return progress;
+}
+
+void forgetSearches() {
+    clearHashTables();
+    clearSearchMemory(mainSearch().memory);
 }
 
 ThinkRequest gameThinkRequest(int pondering, StopPoll stopPoll, IterationHook report, void* context) {

@@ -74,3 +74,22 @@ int ponderhit();
 // a dialect calls it again after a ponderhit that came once the search had ended.
 void waitForMoveTime(StopPoll stopPoll, void* context);
 
+// How far the running search (or the last one) has got, for a front end's status line: the
+// dialects read a search only through this.
+struct SearchProgress {
+    std::uint64_t nodes;  // search and capture-search nodes, the helpers' included
+    int elapsedMs;
+    int depth;  // the iteration in progress
+    // The search key of the position after the root move the search is in (the first ply's);
+    // before the search has gone that deep, a key of no root move.
+    std::uint64_t childKey;
+    // The root moves in the order the search takes them in this iteration (as generated until it
+    // has ordered them); as many as the root has legal moves.
+    const Move* rootMoves;
+};
+SearchProgress searchProgress();
+
+// As a new game does: the tables and the move-ordering memory are emptied, so that the next
+// search of a position repeats the first one exactly.
+void forgetSearches();
+

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "game/settings.h"
+#include "game/think.h"
 #include "platform/platform.h"
 #include "search/hashtable.h"
-#include "search/search.h"
 #include "search/threads.h"
 
 // The largest Hash a front end may ask for. The fuzz targets build with a small one: tables of
@@ -51,8 +51,7 @@ void applyHash(int megabytes, const OptionVoice& voice) {
 
 // As a new game does: the next search of a position repeats the first one exactly.
 void applyClearHash(int, const OptionVoice&) {
-    clearHashTables();
-    clearSearchMemory(mainSearch().memory);
+    forgetSearches();
 }
 
 // UCI keeps its existing lines first, in their order; the second dialect sets Hash with "memory",

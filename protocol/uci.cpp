@@ -267,8 +267,7 @@ void newGame(int forget) {
     startGameLines(engineBookFile(), reportBookText);
     forgetClocks(gameClocks);
     if (forget) {
-        clearHashTables();
-        clearSearchMemory(mainSearch().memory);
+        forgetSearches();
     }
     gameStarted = 1;
 }

@@ -24,7 +24,6 @@
 #include "search/deepening.h"
 #include "search/score.h"
 #include "search/search.h"
-#include "search/threads.h"
 
 LineQueue pendingLines;
 LiveSearch live;
@@ -76,8 +75,7 @@ void beginSearch(SearchKind kind, int scoreSign) {
     live.rootPlyClock = board.plyClock;
     live.best = 0;
     const int side = board.sideToMove;
-    // Into the list the search keeps its root moves in, which the status line reads while it runs.
-    Move* list = mainSearch().moveStack[0];
+    Move list[MaxMoves];
     generateMoves(board, checkersOf(board, side), side, list, live.rootMoveCount);
     for (int i = 0; i < live.rootMoveCount; ++i) {
         const Move move = list[i];
@@ -219,8 +217,8 @@ Move bookHint() {
 
 // The root move the search is in: the position after it is the one the search stored for the
 // first ply; -1 when none matches (before the search has gone that deep).
-int currentRootMove() {
-    const std::uint64_t key = mainSearch().board.keyHistory[plyIndexOf(live.rootPlyClock + PlyClockStep)];
+int currentRootMove(const SearchProgress& progress) {
+    const std::uint64_t key = progress.childKey;
     for (int i = 0; i < live.rootMoveCount; ++i) {
         if (live.childKeys[i] == key) return i;
     }
@@ -240,10 +238,10 @@ int rootMovesSearched() { return live.rootMoveCount - (live.kind == AnalysisSear
 
 // Root moves still to search in this iteration. The root searches the last iteration's best move
 // first and then its list in order, skipping that move and the excluded ones when it comes to them.
-int rootMovesLeft(Move current) {
+int rootMovesLeft(const SearchProgress& progress, Move current) {
     const int count = live.rootMoveCount;
     if (current == live.best) return rootMovesSearched() - 1;
-    const Move* list = mainSearch().moveStack[0];
+    const Move* list = progress.rootMoves;
     int position = 0;
     while (position < count && list[position] != current) ++position;
     int left = count - 1 - position;
@@ -299,10 +297,10 @@ void printSearchStatus() {
         std::printf("stat01: 0 0 0 %d %d\n", moves, moves);
         return;
     }
-    const int index = currentRootMove();
-    const SearchState& s = mainSearch();
-    const unsigned long long nodes = s.nodeCount + s.quiescenceNodeCount + (s.helperCount > 0 ? helperNodes() : 0);
-    std::printf("stat01: %d %llu %d", searchElapsedMs(s) / 10, nodes, s.iterationDepth);
+    const SearchProgress progress = searchProgress();
+    const int index = currentRootMove(progress);
+    std::printf("stat01: %d %llu %d", progress.elapsedMs / 10, static_cast<unsigned long long>(progress.nodes),
+                progress.depth);
     const int searched = rootMovesSearched();
     if (index < 0) {
         std::printf(" %d %d\n", searched, searched);
@@ -310,7 +308,7 @@ void printSearchStatus() {
     }
     char text[6];
     const Move current = live.rootMoves[index];
-    std::printf(" %d %d %s\n", rootMovesLeft(current), searched, gameMoveText(current, protocol2CastlingForm(), text));
+    std::printf(" %d %d %s\n", rootMovesLeft(progress, current), searched, gameMoveText(current, protocol2CastlingForm(), text));
 }
 
 Move hintMove() {
