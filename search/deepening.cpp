@@ -90,7 +90,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.rootExcludedCount = limits.excludedCount;
     s.rootSkipCount = limits.excludedCount;
     const int depthLimit = limits.maxDepth < DeepestIteration ? limits.maxDepth : DeepestIteration;
-    s.helperCount = limits.threads > 1 ? startHelpers(s, depthLimit, limits.guarded) : 0;
+    s.helperCount = limits.threads > 1 && limits.helperIndex == 0 ? startHelpers(s, limits) : 0;
     s.sharedSearch = s.helperCount > 0 || limits.helperIndex > 0;
 
     // One pass of the root per line: the k-th searches the moves that are no first move of lines 1

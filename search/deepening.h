@@ -47,7 +47,10 @@ struct DeepeningLimits {
     // line waiting: a session whose lines all wait from the start has them read at the usual
     // first poll, and searches node for node as it always has.
     int finePolls;
-    int threads;      // searches of this root at once, this one included: helpers start when above 1
+    // Searches of this root at once, this one included: the main search starts helpers when above
+    // 1. A helper searches with its main search's limits, changed only where it must differ
+    // (threads.h, startHelpers), so that a new setting reaches the helpers as it is.
+    int threads;
     int helperIndex;  // 0 for the search that decides and reports, else the number of a helper
     int lines;        // best lines each iteration finds, one root pass each; 0 or 1: one
     // For searches that ask for several threads or lines, and so leave the one-line tree anyway:

@@ -32,9 +32,8 @@ struct Helper {
     SearchState state;
     Published published;
     unsigned generation;  // the search this helper is in or last took part in
-    int maxDepth;           // the main search's last iteration
-    int guarded;  // as the main search has them
-    int index;            // 1 for the first helper
+    DeepeningLimits limits;  // of that search: the main search's, as helperLimits makes them
+    int index;               // 1 for the first helper
     std::thread thread;
 };
 
@@ -44,8 +43,7 @@ struct Root {
     SearchMemory memory;
     Move skip[MaxMoves];  // the root moves the caller left out
     int skipCount;
-    int maxDepth;
-    int guarded;
+    DeepeningLimits limits;  // the main search's; its pointers are the main thread's, never followed
 };
 
 // What the threads share besides the tables. The mutex guards the generation, the root, the
@@ -106,21 +104,30 @@ void helperIteration(const IterationReport& report, void* context) {
     finish(p, h.generation, report.depth, report.score, report.pv, report.pvLength);
 }
 
-void runHelperSearch(Helper& h) {
-    DeepeningLimits limits{};
-    limits.maxDepth = h.maxDepth;
+// A helper searches with the main search's limits, so that every setting of the search reaches it
+// as it is, and differs from them only where a helper must: it has its number, no limit of its
+// own (the main search stops it, and counts its nodes toward the node limit), its own poll and
+// report, which talk to the pool, and one line (it fills the tables for the main search's lines).
+// Its left-out root moves are its record's copy, since the main thread's list may change while a
+// late helper still starts.
+void setHelperLimits(Helper& h, const DeepeningLimits& main) {
+    DeepeningLimits& limits = h.limits;
+    limits = main;
+    limits.helperIndex = h.index;
     limits.softLimitMs = ~std::uint64_t{0};
     limits.hardLimitMs = ~std::uint64_t{0};
+    limits.nodeLimit = 0;
     limits.stopPoll = helperPoll;
     limits.stopContext = &h;
     limits.report = helperIteration;
     limits.reportContext = &h;
-    limits.helperIndex = h.index;
+    limits.lines = 1;
     limits.excluded = h.state.rootSkip;
-    limits.excludedCount = h.state.rootExcludedCount;
-    limits.guarded = h.guarded;
+}
+
+void runHelperSearch(Helper& h) {
     h.state.searchStartMs = currentTimeMs();
-    iterativeDeepening(h.state, limits);
+    iterativeDeepening(h.state, h.limits);
     publish(h);
 }
 
@@ -132,8 +139,7 @@ void joinSearch(Helper& h, const Root& root, unsigned generation) {
     s.memory = root.memory;
     for (int k = 0; k < root.skipCount; ++k) s.rootSkip[k] = root.skip[k];
     s.rootExcludedCount = root.skipCount;
-    h.maxDepth = root.maxDepth;
-    h.guarded = root.guarded;
+    setHelperLimits(h, root.limits);
     s.nodeCount = 0;
     s.quiescenceNodeCount = 0;
     s.eval.evalCount = 0;
@@ -216,7 +222,7 @@ int setSearchThreads(int count) {
     return p.threads;
 }
 
-int startHelpers(const SearchState& main, int maxDepth, int guarded) {
+int startHelpers(const SearchState& main, const DeepeningLimits& limits) {
     Pool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     const int helpers = p.threads - 1;
@@ -227,8 +233,7 @@ int startHelpers(const SearchState& main, int maxDepth, int guarded) {
     // The same root moves as the main search, without the lines it has found.
     for (int k = 0; k < main.rootExcludedCount; ++k) root.skip[k] = main.rootSkip[k];
     root.skipCount = main.rootExcludedCount;
-    root.maxDepth = maxDepth;
-    root.guarded = guarded;
+    root.limits = limits;
     // Never 0, which stands for no search.
     unsigned generation = p.generation.load(std::memory_order_relaxed) + 1;
     if (generation == 0) generation = 1;
@@ -246,6 +251,12 @@ void waitForHelpers() {
     Pool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     waitIdle(p, lock);
+}
+
+DeepeningLimits helperSearchLimits(int index) {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return index >= 1 && index < p.threads ? p.helpers[index - 1]->limits : DeepeningLimits{};
 }
 
 int finishedIteration() { return pool().finishedDepth.load(std::memory_order_relaxed); }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "search/deepening.h"
 #include "search/search.h"
 
 inline constexpr int MaxSearchThreads = 256;
@@ -42,11 +43,12 @@ int setSearchThreads(int count);
 int searchThreads();
 
 // Starts every helper on the root of the main record, with its position, ordering memory and
-// left-out root moves, up to the same last iteration and with the extensions bounded as the main
-// search has them: each deepens on its own, filling the tables the main search reads. The
-// helpers take the root from the pool when they are next scheduled, so the caller never waits for
-// one, not even for one still leaving an earlier search. Returns the number of helpers started.
-int startHelpers(const SearchState& main, int maxDepth, int guarded);
+// left-out root moves, and with the main search's limits, changed only where a helper must differ
+// (threads.cpp, setHelperLimits): each deepens on its own, filling the tables the main search
+// reads. The helpers take the root from the pool when they are next scheduled, so the caller
+// never waits for one, not even for one still leaving an earlier search. Returns the number of
+// helpers started.
+int startHelpers(const SearchState& main, const DeepeningLimits& limits);
 // Ends the helpers' search. It does not wait for them: each leaves at its next poll, whenever the
 // system next runs it, and its nodes after the stop count nowhere.
 void stopHelpers();
@@ -70,6 +72,10 @@ int finishedIteration();
 void mainFinishedIteration(int depth, int score, const int* pv, int pvLength);
 // The deepest completed iteration of the current search, with its line.
 void takeFinishedIteration(FinishedIteration& into);
+
+// The limits helper index (1 for the first) took for the search it is in or last took part in;
+// zero for an index out of range. For the tests; the caller waits for the helpers first.
+DeepeningLimits helperSearchLimits(int index);
 
 // What the helpers have counted in the current search (or the last one, once stopped), as each
 // last published it: at every poll, and when it leaves the search.

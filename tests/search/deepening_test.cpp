@@ -194,6 +194,66 @@ TEST_F(DeepeningTest, HelperThreadsAddTheirNodesAndStopWithTheMainSearch) {
     EXPECT_EQ(helperCounts().nodes, 0u) << "no helpers are left";
 }
 
+int neverStop(void*) { return 0; }
+
+// Every setting of the main search reaches its helpers: each searches with the main search's
+// limits, and differs only in what makes it a helper.
+TEST_F(DeepeningTest, HelpersSearchWithTheMainSearchsSettings) {
+    // The fields compared below: one that is added must join them (and this size).
+    static_assert(sizeof(void*) != 8 || sizeof(DeepeningLimits) == 112, "compare the new field of DeepeningLimits");
+    setFen("r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10");
+    const std::vector<Move> excluded = {legalMove("c1g5"), legalMove("h2h3")};
+    int context = 0;
+    DeepeningLimits main{};
+    main.maxDepth = 6;
+    main.softLimitMs = 600000;
+    main.hardLimitMs = 900000;
+    main.nodeLimit = 500000000;
+    main.stopPoll = neverStop;
+    main.stopContext = &context;
+    main.report = collect;
+    main.reportContext = &reports;
+    main.stopWhenMated = 1;
+    main.fineClock = 1;
+    main.finePolls = 1;
+    main.threads = setSearchThreads(3);
+    ASSERT_EQ(main.threads, 3);
+    main.helperIndex = 0;
+    main.lines = 2;
+    main.guarded = 1;
+    main.excluded = excluded.data();
+    main.excludedCount = static_cast<int>(excluded.size());
+    searchState.searchStartMs = currentTimeMs();
+    const DeepeningResult result = iterativeDeepening(searchState, main);
+    ASSERT_NE(result.bestMove, 0);
+    waitForHelpers();
+    for (int index = 1; index < main.threads; ++index) {
+        const DeepeningLimits helper = helperSearchLimits(index);
+        const std::string where = "helper " + std::to_string(index);
+        // The same as the main search's.
+        EXPECT_EQ(helper.maxDepth, main.maxDepth) << where;
+        EXPECT_EQ(helper.stopWhenMated, main.stopWhenMated) << where;
+        EXPECT_EQ(helper.fineClock, main.fineClock) << where;
+        EXPECT_EQ(helper.finePolls, main.finePolls) << where;
+        EXPECT_EQ(helper.threads, main.threads) << where;
+        EXPECT_EQ(helper.guarded, main.guarded) << where;
+        ASSERT_EQ(helper.excludedCount, main.excludedCount) << where;
+        ASSERT_NE(helper.excluded, nullptr) << where;
+        for (int i = 0; i < helper.excludedCount; ++i) EXPECT_EQ(helper.excluded[i], main.excluded[i]) << where;
+        // What makes it a helper: its number, no limit of its own, one line, its own hooks.
+        EXPECT_EQ(helper.helperIndex, index);
+        EXPECT_EQ(helper.softLimitMs, ~std::uint64_t{0}) << where;
+        EXPECT_EQ(helper.hardLimitMs, ~std::uint64_t{0}) << where;
+        EXPECT_EQ(helper.nodeLimit, 0u) << where;
+        EXPECT_EQ(helper.lines, 1) << where;
+        EXPECT_NE(helper.stopPoll, nullptr) << where;
+        EXPECT_NE(helper.stopPoll, main.stopPoll) << where;
+        EXPECT_NE(helper.stopContext, main.stopContext) << where;
+        EXPECT_NE(helper.report, main.report) << where;
+        EXPECT_NE(helper.reportContext, main.reportContext) << where;
+    }
+}
+
 // Black checks and White has one reply after another: each check keeps the remaining depth and
 // so does each forced reply, and the checks go on, without repeating, as far as the last ply. The
 // one-line search does not finish even its first iteration in millions of nodes. A guarded
