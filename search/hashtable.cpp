@@ -98,16 +98,16 @@ void touchPages(std::uint64_t* bound, std::uint64_t* move, std::uint64_t entries
     });
 }
 
-int log2Of(std::uint64_t powerOfTwo) { return std::countr_zero(powerOfTwo); }
+constexpr int log2Of(std::uint64_t powerOfTwo) { return std::countr_zero(powerOfTwo); }
 
-constexpr int UsedWords = (1 << hashtable_detail::UsedChunkCountBits) / 64;
+constexpr int UsedWords = (1 << UsedChunkCountBits) / 64;
 
 void clearUsedChunks(std::uint64_t* table, std::uint64_t* used, int firstWord, int endWord) {
-    const std::size_t chunkBytes = (std::size_t{1} << hashtable_detail::usedChunkShift) * sizeof(std::uint64_t);
+    const std::size_t chunkBytes = (std::size_t{1} << engine.tables.usedChunkShift) * sizeof(std::uint64_t);
     for (int word = firstWord; word < endWord; ++word) {
         for (std::uint64_t bits = used[word]; bits != 0; bits &= bits - 1) {
             const std::uint64_t chunk = static_cast<std::uint64_t>(word) * 64 + std::countr_zero(bits);
-            std::memset(table + (chunk << hashtable_detail::usedChunkShift), 0, chunkBytes);
+            std::memset(table + (chunk << engine.tables.usedChunkShift), 0, chunkBytes);
         }
         used[word] = 0;
     }
@@ -120,13 +120,14 @@ int usedChunks(const std::uint64_t* used) {
 }
 
 void useTables(std::uint64_t* bound, std::uint64_t* move, std::uint64_t entries) {
-    boundTable = bound;
-    moveTable = move;
+    HashTables& tables = engine.tables;
+    tables.bound = bound;
+    tables.move = move;
     tableEntries = entries;
-    hashIndexMask = entries - 1;
-    hashtable_detail::usedChunkShift = log2Of(entries) - hashtable_detail::UsedChunkCountBits;
-    std::memset(hashtable_detail::boundUsed, 0, sizeof hashtable_detail::boundUsed);
-    std::memset(hashtable_detail::moveUsed, 0, sizeof hashtable_detail::moveUsed);
+    tables.indexMask = entries - 1;
+    tables.usedChunkShift = log2Of(entries) - UsedChunkCountBits;
+    std::memset(tables.boundUsed, 0, sizeof tables.boundUsed);
+    std::memset(tables.moveUsed, 0, sizeof tables.moveUsed);
 }
 
 // Moves to new, empty tables of the given entries, their pages in memory when the tables in use
@@ -151,23 +152,21 @@ int replaceTables(std::uint64_t entries) {
     boundBlock = bound;
     moveBlock = move;
     useTables(static_cast<std::uint64_t*>(bound), static_cast<std::uint64_t*>(move), entries);
-    if (tablesTouched) touchPages(boundTable, moveTable, entries);
+    if (tablesTouched) touchPages(engine.tables.bound, engine.tables.move, entries);
     return 1;
 }
 
 }  // namespace
 
-std::uint64_t* boundTable = fallbackBoundTable;
-std::uint64_t* moveTable = fallbackMoveTable;
-std::uint64_t hashIndexMask = SmallestEntries - 1;
+// Zero-initialised static storage, which costs nothing until it is written; the tables in it are
+// the fallback ones from the start of the program.
+EngineRecord engine;
 
-namespace hashtable_detail {
+namespace {
 
-std::uint64_t boundUsed[(1 << UsedChunkCountBits) / 64];
-std::uint64_t moveUsed[(1 << UsedChunkCountBits) / 64];
-int usedChunkShift = log2Of(SmallestEntries) - UsedChunkCountBits;
+[[maybe_unused]] const int fallbackInUse = (useTables(fallbackBoundTable, fallbackMoveTable, SmallestEntries), 1);
 
-}  // namespace hashtable_detail
+}  // namespace
 
 std::uint64_t hashEntriesFor(std::uint64_t megabytes) {
     if (megabytes < SmallestHashMegabytes) megabytes = SmallestHashMegabytes;
@@ -190,22 +189,22 @@ std::uint64_t setHashSize(std::uint64_t megabytes) {
 void prepareHashTables() {
     if (!tablesSetUp) setHashSize(DefaultHashMegabytes);
     if (tablesTouched) return;
-    touchPages(boundTable, moveTable, tableEntries);
+    touchPages(engine.tables.bound, engine.tables.move, tableEntries);
     tablesTouched = 1;
 }
 
 void clearHashTables() {
     prepareHashTables();
     waitForHelpers();
-    using namespace hashtable_detail;
-    const std::uint64_t chunkBytes = (std::uint64_t{1} << usedChunkShift) * sizeof(std::uint64_t);
-    const int chunks = usedChunks(boundUsed) + usedChunks(moveUsed);
+    HashTables& tables = engine.tables;
+    const std::uint64_t chunkBytes = (std::uint64_t{1} << tables.usedChunkShift) * sizeof(std::uint64_t);
+    const int chunks = usedChunks(tables.boundUsed) + usedChunks(tables.moveUsed);
     if (chunks == 0) return;
-    runInParts(threadsFor(static_cast<std::uint64_t>(chunks) * chunkBytes), [](int part, int parts) {
+    runInParts(threadsFor(static_cast<std::uint64_t>(chunks) * chunkBytes), [&tables](int part, int parts) {
         const int first = static_cast<int>(partStart(UsedWords, part, parts));
         const int end = static_cast<int>(partStart(UsedWords, part + 1, parts));
-        clearUsedChunks(boundTable, boundUsed, first, end);
-        clearUsedChunks(moveTable, moveUsed, first, end);
+        clearUsedChunks(tables.bound, tables.boundUsed, first, end);
+        clearUsedChunks(tables.move, tables.moveUsed, first, end);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/engine.h"
 
 // The default size (entries per table) and its index mask.
 inline constexpr std::uint64_t HashEntries = 1u << 23;
@@ -16,11 +17,6 @@ inline constexpr std::uint64_t DefaultHashMegabytes = 2 * HashEntries * sizeof(s
 // the address space could ever hold (a 32-bit process cannot map more than about 2 GiB at all).
 inline constexpr std::uint64_t SmallestHashMegabytes = 1;
 inline constexpr std::uint64_t LargestHashMegabytes = sizeof(void*) >= 8 ? std::uint64_t{1} << 20 : 2048;
-
-// The tables of the current size and its index mask.
-extern std::uint64_t* boundTable;
-extern std::uint64_t* moveTable;
-extern std::uint64_t hashIndexMask;
 
 enum BoundProbe : int { BoundMiss = 0, BoundCutAlpha = 1, BoundCutBeta = 2, BoundNoNull = 3 };
 
@@ -58,14 +54,8 @@ inline constexpr std::uint64_t MoveBits = 0x3FFFFF;
 // match of the whole key. A smaller table checks at least the key bits above the data field
 // (17-63 for a bound, 22-63 for a move), always more than the 41 of the default size, and leaves
 // the key bits between its index and the data field unchecked.
-inline std::uint64_t boundDataBits() { return hashIndexMask | UpperBoundBit | ScoreBits; }
-inline std::uint64_t moveDataBits() { return hashIndexMask | MoveBits; }
-
-// One bit per chunk of a table marks the chunks written since the last clear.
-inline constexpr int UsedChunkCountBits = 14;
-extern std::uint64_t boundUsed[(1 << UsedChunkCountBits) / 64];
-extern std::uint64_t moveUsed[(1 << UsedChunkCountBits) / 64];
-extern int usedChunkShift;
+inline std::uint64_t boundDataBits() { return engine.tables.indexMask | UpperBoundBit | ScoreBits; }
+inline std::uint64_t moveDataBits() { return engine.tables.indexMask | MoveBits; }
 
 // Every search thread reads and writes the tables. A word is read and written whole (relaxed
 // order is enough: an entry is checked against its key and its move against the position, so one
@@ -100,23 +90,23 @@ inline void storeEntry(std::uint64_t* table, std::uint64_t index, std::uint64_t 
 
 // The chunk's bit is written once after each clear; every other store only reads it.
 inline void markUsed(std::uint64_t* used, std::uint64_t index) {
-    const std::uint64_t chunk = index >> usedChunkShift;
+    const std::uint64_t chunk = index >> engine.tables.usedChunkShift;
     const std::uint64_t bit = std::uint64_t{1} << (chunk & 63);
     std::uint64_t& word = used[chunk >> 6];
     if ((loadWord(word) & bit) == 0) setWordBits(word, bit);
 }
 
 inline void storeBound(std::uint64_t key, std::uint64_t data) {
-    const std::uint64_t index = key & hashIndexMask;
-    markUsed(boundUsed, index);
-    storeEntry(boundTable, index, (key & ~boundDataBits()) | data);
+    const std::uint64_t index = key & engine.tables.indexMask;
+    markUsed(engine.tables.boundUsed, index);
+    storeEntry(engine.tables.bound, index, (key & ~boundDataBits()) | data);
 }
 
 }  // namespace hashtable_detail
 
 inline BoundProbe probeBound(std::uint64_t key, int alpha, int beta) {
     using namespace hashtable_detail;
-    const std::uint64_t entry = loadEntry(boundTable, key & hashIndexMask);
+    const std::uint64_t entry = loadEntry(engine.tables.bound, key & engine.tables.indexMask);
     if (((entry ^ key) & ~boundDataBits()) != 0) return BoundMiss;
     const int score = static_cast<int>(entry & ScoreBits) - ScoreOffset;
     if (entry & UpperBoundBit) return alpha >= score ? BoundCutAlpha : BoundNoNull;
@@ -133,37 +123,37 @@ inline void storeUpperBound(std::uint64_t key, int score) {
 }
 
 inline int probeMove(std::uint64_t key) {
-    const std::uint64_t entry = hashtable_detail::loadEntry(moveTable, key & hashIndexMask);
+    const std::uint64_t entry = hashtable_detail::loadEntry(engine.tables.move, key & engine.tables.indexMask);
     const std::uint64_t data = hashtable_detail::moveDataBits();
     if (((entry ^ key) & ~data) != 0) return 0;
     return static_cast<int>(entry & data);
 }
 
 inline void storeMove(std::uint64_t key, int move) {
-    const std::uint64_t index = key & hashIndexMask;
-    hashtable_detail::markUsed(hashtable_detail::moveUsed, index);
+    const std::uint64_t index = key & engine.tables.indexMask;
+    hashtable_detail::markUsed(engine.tables.moveUsed, index);
     const std::uint64_t data = hashtable_detail::moveDataBits();
-    hashtable_detail::storeEntry(moveTable, index, (key & ~data) | (static_cast<std::uint64_t>(move) & data));
+    hashtable_detail::storeEntry(engine.tables.move, index, (key & ~data) | (static_cast<std::uint64_t>(move) & data));
 }
 
 // Whether the move slot of a key is empty or holds that key's entry: a store there replaces no
 // other position's move.
 inline int moveSlotFree(std::uint64_t key) {
-    const std::uint64_t entry = hashtable_detail::loadEntry(moveTable, key & hashIndexMask);
+    const std::uint64_t entry = hashtable_detail::loadEntry(engine.tables.move, key & engine.tables.indexMask);
     return entry == 0 || ((entry ^ key) & ~hashtable_detail::moveDataBits()) == 0;
 }
 
 // Starts loading the slot of a key that is about to be probed; changes nothing.
 inline void prefetchBound(std::uint64_t key) {
 #if defined(__GNUC__)
-    __builtin_prefetch(&boundTable[key & hashIndexMask]);
+    __builtin_prefetch(&engine.tables.bound[key & engine.tables.indexMask]);
 #else
     (void)key;
 #endif
 }
 inline void prefetchMove(std::uint64_t key) {
 #if defined(__GNUC__)
-    __builtin_prefetch(&moveTable[key & hashIndexMask]);
+    __builtin_prefetch(&engine.tables.move[key & engine.tables.indexMask]);
 #else
     (void)key;
 #endif

@@ -11,8 +11,6 @@
 #include "platform/platform.h"
 #include "search/deepening.h"
 
-std::atomic<std::uint64_t> busyKeys[1 << BusyKeyBits];
-
 namespace {
 
 // Zero-initialised static storage: the record costs nothing until a search touches it.
@@ -37,37 +35,28 @@ struct Helper {
     std::thread thread;
 };
 
-// The root of the search the helpers are to join, as the main thread left it.
-struct Root {
-    BoardState board;
-    SearchMemory memory;
-    Move skip[MaxMoves];  // the root moves the caller left out
-    int skipCount;
-    DeepeningLimits limits;  // the main search's; its pointers are the main thread's, never followed
-};
+}  // namespace
 
-// What the threads share besides the tables. The mutex guards the generation, the root, the
-// running count and the list; live and the published counts are atomic words read without it.
-struct Pool {
+// The helper threads and what they wait on. The mutex guards the running count, the number of
+// threads and the list here, and the engine record's root, finished iteration and the writes of
+// its search generation; the stop state and the published counts are atomic words read without
+// it.
+struct ThreadPool {
     std::mutex mutex;
     std::condition_variable wake;  // a search to start, or helpers to end
     std::condition_variable idle;  // the last running helper has left its search
-    std::atomic<unsigned> generation{0};  // counts the searches started; written with the mutex held
-    Root root;
     int running = 0;  // helpers inside a search
     int threads = 1;  // helpers whose index is this or more leave
-    // The number of the search in progress; any other value (0 once it is stopped) ends a helper's
-    // search at its next poll.
-    std::atomic<unsigned> live{0};
-    FinishedIteration finished;             // the deepest iteration completed in this search
-    std::atomic<int> finishedDepth{0};      // its depth, for the threads' polls
     Helper* helpers[MaxSearchThreads] = {};  // helpers[i - 1] has index i
 };
 
-// Made once and never freed: the process may end while helpers wait on it or still search.
+namespace {
+
+using Pool = ThreadPool;
+
 Pool& pool() {
-    static Pool* const shared = new Pool;
-    return *shared;
+    if (engine.pool == nullptr) engine.pool = new Pool;
+    return *engine.pool;
 }
 
 void publish(Helper& h) {
@@ -80,18 +69,19 @@ void publish(Helper& h) {
 int helperPoll(void* context) {
     Helper& h = *static_cast<Helper*>(context);
     publish(h);
-    return pool().live.load(std::memory_order_relaxed) != h.generation;
+    return engine.liveSearch.load(std::memory_order_relaxed) != h.generation;
 }
 
 // Keeps an iteration of search generation as the deepest completed, unless a deeper one is;
 // with the pool's mutex held.
-void finish(Pool& p, unsigned generation, int depth, int score, const int* pv, int pvLength) {
-    if (generation != p.generation.load(std::memory_order_relaxed) || depth <= p.finished.depth) return;
-    p.finished.depth = depth;
-    p.finished.score = score;
-    p.finished.pvLength = pvLength;
-    for (int i = 0; i < pvLength; ++i) p.finished.pv[i] = pv[i];
-    p.finishedDepth.store(depth, std::memory_order_relaxed);
+void finish(unsigned generation, int depth, int score, const int* pv, int pvLength) {
+    FinishedIteration& finished = engine.finished;
+    if (generation != engine.searchGeneration.load(std::memory_order_relaxed) || depth <= finished.depth) return;
+    finished.depth = depth;
+    finished.score = score;
+    finished.pvLength = pvLength;
+    for (int i = 0; i < pvLength; ++i) finished.pv[i] = pv[i];
+    engine.finishedDepth.store(depth, std::memory_order_relaxed);
 }
 
 // A helper's finished iterations, offered to the others: the lines of iterations stopped by the
@@ -99,9 +89,8 @@ void finish(Pool& p, unsigned generation, int depth, int score, const int* pv, i
 void helperIteration(const IterationReport& report, void* context) {
     const Helper& h = *static_cast<const Helper*>(context);
     if (h.state.searchStopped) return;
-    Pool& p = pool();
-    std::lock_guard<std::mutex> lock(p.mutex);
-    finish(p, h.generation, report.depth, report.score, report.pv, report.pvLength);
+    std::lock_guard<std::mutex> lock(pool().mutex);
+    finish(h.generation, report.depth, report.score, report.pv, report.pvLength);
 }
 
 // A helper searches with the main search's limits, so that every setting of the search reaches it
@@ -133,7 +122,7 @@ void runHelperSearch(Helper& h) {
 
 // Takes the pool's root into the helper's record and starts its counts at zero for search
 // generation; with the pool's mutex held.
-void joinSearch(Helper& h, const Root& root, unsigned generation) {
+void joinSearch(Helper& h, const SharedRoot& root, unsigned generation) {
     SearchState& s = h.state;
     s.board = root.board;
     s.memory = root.memory;
@@ -152,12 +141,12 @@ void helperMain(Helper* h) {
     Pool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     for (;;) {
-        p.wake.wait(lock, [&] { return p.generation != h->generation || h->index >= p.threads; });
+        p.wake.wait(lock, [&] { return engine.searchGeneration != h->generation || h->index >= p.threads; });
         if (h->index >= p.threads) return;
-        const unsigned generation = p.generation.load(std::memory_order_relaxed);
-        joinSearch(*h, p.root, generation);
+        const unsigned generation = engine.searchGeneration.load(std::memory_order_relaxed);
+        joinSearch(*h, engine.root, generation);
         // Woken only after that search ended: nothing to do until the next.
-        if (p.live.load(std::memory_order_relaxed) != generation) continue;
+        if (engine.liveSearch.load(std::memory_order_relaxed) != generation) continue;
         ++p.running;
         lock.unlock();
         runHelperSearch(*h);
@@ -206,7 +195,7 @@ int setSearchThreads(int count) {
         if (h == nullptr) break;
         h->index = index;
         // A new helper has seen the searches so far: it waits for the next one.
-        h->generation = p.generation.load(std::memory_order_relaxed);
+        h->generation = engine.searchGeneration.load(std::memory_order_relaxed);
         h->published.generation.store(h->generation, std::memory_order_relaxed);
         p.threads = index + 1;
         // The system may refuse a thread; the engine then searches with the ones it has.
@@ -227,7 +216,7 @@ int startHelpers(const SearchState& main, const DeepeningLimits& limits) {
     std::lock_guard<std::mutex> lock(p.mutex);
     const int helpers = p.threads - 1;
     if (helpers == 0) return 0;
-    Root& root = p.root;
+    SharedRoot& root = engine.root;
     root.board = main.board;
     root.memory = main.memory;
     // The same root moves as the main search, without the lines it has found.
@@ -235,17 +224,17 @@ int startHelpers(const SearchState& main, const DeepeningLimits& limits) {
     root.skipCount = main.rootExcludedCount;
     root.limits = limits;
     // Never 0, which stands for no search.
-    unsigned generation = p.generation.load(std::memory_order_relaxed) + 1;
+    unsigned generation = engine.searchGeneration.load(std::memory_order_relaxed) + 1;
     if (generation == 0) generation = 1;
-    p.generation.store(generation, std::memory_order_relaxed);
-    p.finished.depth = 0;
-    p.finishedDepth.store(0, std::memory_order_relaxed);
-    p.live.store(generation, std::memory_order_relaxed);
+    engine.searchGeneration.store(generation, std::memory_order_relaxed);
+    engine.finished.depth = 0;
+    engine.finishedDepth.store(0, std::memory_order_relaxed);
+    engine.liveSearch.store(generation, std::memory_order_relaxed);
     p.wake.notify_all();
     return helpers;
 }
 
-void stopHelpers() { pool().live.store(0, std::memory_order_relaxed); }
+void stopHelpers() { engine.liveSearch.store(0, std::memory_order_relaxed); }
 
 void waitForHelpers() {
     Pool& p = pool();
@@ -259,27 +248,26 @@ DeepeningLimits helperSearchLimits(int index) {
     return index >= 1 && index < p.threads ? p.helpers[index - 1]->limits : DeepeningLimits{};
 }
 
-int finishedIteration() { return pool().finishedDepth.load(std::memory_order_relaxed); }
+int finishedIteration() { return engine.finishedDepth.load(std::memory_order_relaxed); }
 
 void mainFinishedIteration(int depth, int score, const int* pv, int pvLength) {
     Pool& p = pool();
     // Never waits for a helper that holds the mutex while the system runs something else: the
     // helpers then only miss one chance to skip ahead.
     std::unique_lock<std::mutex> lock(p.mutex, std::try_to_lock);
-    if (lock.owns_lock()) finish(p, p.generation.load(std::memory_order_relaxed), depth, score, pv, pvLength);
+    if (lock.owns_lock()) finish(engine.searchGeneration.load(std::memory_order_relaxed), depth, score, pv, pvLength);
 }
 
 void takeFinishedIteration(FinishedIteration& into) {
-    Pool& p = pool();
-    std::lock_guard<std::mutex> lock(p.mutex);
-    into = p.finished;
+    std::lock_guard<std::mutex> lock(pool().mutex);
+    into = engine.finished;
 }
 
 // The helpers' counts are read without the mutex: the list changes only between searches, on the
 // main thread, which alone calls these.
 std::uint64_t helperNodes() {
     Pool& p = pool();
-    const unsigned generation = p.generation.load(std::memory_order_relaxed);
+    const unsigned generation = engine.searchGeneration.load(std::memory_order_relaxed);
     std::uint64_t total = 0;
     for (const Helper* h : p.helpers) {
         if (h != nullptr && h->published.generation.load(std::memory_order_acquire) == generation) {
@@ -291,7 +279,7 @@ std::uint64_t helperNodes() {
 
 HelperCounts helperCounts() {
     Pool& p = pool();
-    const unsigned generation = p.generation.load(std::memory_order_relaxed);
+    const unsigned generation = engine.searchGeneration.load(std::memory_order_relaxed);
     HelperCounts counts{};
     for (const Helper* h : p.helpers) {
         if (h != nullptr && h->published.generation.load(std::memory_order_acquire) == generation) {

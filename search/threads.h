@@ -1,25 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The search threads. The main search runs on the caller's thread and decides, reports and stops;
 // helper threads search the same root at the same time, each with a record of its own, and share
-// with it only the transposition tables, which they fill for it. With one thread there are no
-// helpers and the search is the main record's alone.
+// with it what the engine record names (engine.h): the tables, which they fill for it, the
+// positions in progress, the stop state and the iterations completed. With one thread there are
+// no helpers and the search is the main record's alone.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "search/deepening.h"
+#include "search/engine.h"
 #include "search/search.h"
 
 inline constexpr int MaxSearchThreads = 256;
 
-// The positions some thread of a shared search is in right now, by their search keys: a hint that
-// lets a thread leave a move another one is already searching until its other moves are done. A
-// key that collides or is cleared early costs only the order of a few moves.
-inline constexpr int BusyKeyBits = 13;
-extern std::atomic<std::uint64_t> busyKeys[1 << BusyKeyBits];
-
-inline std::atomic<std::uint64_t>& busySlot(std::uint64_t key) { return busyKeys[key & ((1u << BusyKeyBits) - 1)]; }
+// The positions some thread of a shared search is in right now (engine.busyKeys), by their search
+// keys: a hint that lets a thread leave a move another one is already searching until its other
+// moves are done. A key that collides or is cleared early costs only the order of a few moves.
+inline std::atomic<std::uint64_t>& busySlot(std::uint64_t key) {
+    return engine.busyKeys[key & ((1u << BusyKeyBits) - 1)];
+}
 inline int isBusy(std::uint64_t key) { return busySlot(key).load(std::memory_order_relaxed) == key; }
 // Marks a position as in progress, where its slot is free; returns whether it did.
 inline int markBusy(std::uint64_t key) {
@@ -56,16 +57,7 @@ void stopHelpers();
 // and contents, the number of threads).
 void waitForHelpers();
 
-// The iterations the threads of a shared search complete. Each thread deepens on its own; the
-// first to complete an iteration publishes its line, and every other thread still in that
-// iteration or a shallower one leaves it for the next one deeper. The main search takes the line
-// as its own, so that an iteration ends as soon as any thread has searched it.
-struct FinishedIteration {
-    int depth;  // 0: none yet
-    int score;
-    int pvLength;
-    Move pv[MaxSearchPly];
-};
+// The iterations the threads complete (engine.h, FinishedIteration).
 // The deepest iteration completed so far in the live search, 0 when none.
 int finishedIteration();
 // Publishes an iteration the main search has completed.

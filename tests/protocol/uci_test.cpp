@@ -304,7 +304,7 @@ TEST_F(UciTest, Options) {
         SCOPED_TRACE(c.line);
         settings.searchThreads = 1;
         EXPECT_EQ(session({{c.line}}), c.out);
-        EXPECT_EQ(hashIndexMask + 1, c.entries);
+        EXPECT_EQ(engine.tables.indexMask + 1, c.entries);
         if (c.setting != nullptr) {
             EXPECT_EQ(*c.setting, c.after);
         }
@@ -323,7 +323,7 @@ TEST_F(UciTest, ASessionStartsFromTheDefaults) {
     EXPECT_EQ(optionSettings.multiPv, 1);
     EXPECT_EQ(optionSettings.ownBook, 1);
     EXPECT_EQ(optionSettings.analyseMode, 0);
-    EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
+    EXPECT_EQ(engine.tables.indexMask + 1, 2 * HashEntries);
     EXPECT_EQ(settings.searchThreads, 2);
     settings.searchThreads = 1;
 }
@@ -1200,7 +1200,7 @@ TEST_F(UciTest, OneLineIsTheUsualSearchAndTheOptionOutlivesANewGame) {
                                                                   {"go depth 2"}})));
     ASSERT_EQ(kept.size(), 4u);
     EXPECT_EQ(kept.back().rank, 2);
-    EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
+    EXPECT_EQ(engine.tables.indexMask + 1, 2 * HashEntries);
 }
 
 // "searchmoves" searches only the legal moves it lists; words that name no legal move are left out

@@ -721,14 +721,14 @@ TEST_F(Protocol2Test, OptionsMemoryAndCores) {
         }
     }
     EXPECT_EQ(run("memory 256"), "");
-    EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
+    EXPECT_EQ(engine.tables.indexMask + 1, 2 * HashEntries);
     // What a size gives is told once: xboard sends "memory" before every game.
     EXPECT_EQ(run("memory 68"), "# Hash 68 asked: two tables of 4194304 entries, 64 MB, in use\n");
     EXPECT_EQ(run("new"), "");
     EXPECT_EQ(run("memory 68"), "");
     EXPECT_EQ(run("memory 256"), "");
     EXPECT_EQ(run("memory 100000000"), "tellusererror memory takes a number of megabytes from 1 to " KESTROVE_TEST_HASH_MAX ", not \"100000000\"\n");
-    EXPECT_EQ(hashIndexMask + 1, 2 * HashEntries);
+    EXPECT_EQ(engine.tables.indexMask + 1, 2 * HashEntries);
     // Options outlive a new game; the feature lines of a new session show the defaults.
     run("option MultiPV=4");
     run("new");

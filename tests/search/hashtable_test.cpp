@@ -38,8 +38,8 @@ TEST_F(HashTableTest, ClearingForgetsEveryStore) {
     for (auto store : stores) {
         store();
         clearHashTables();
-        EXPECT_EQ(boundTable[KeyA & hashIndexMask], 0u);
-        EXPECT_EQ(moveTable[KeyA & hashIndexMask], 0u);
+        EXPECT_EQ(engine.tables.bound[KeyA & engine.tables.indexMask], 0u);
+        EXPECT_EQ(engine.tables.move[KeyA & engine.tables.indexMask], 0u);
         EXPECT_EQ(probeMove(KeyA), 0);
         EXPECT_EQ(probeBound(KeyA, -32000, 32000), BoundMiss);
     }
@@ -66,7 +66,7 @@ TEST_F(HashTableTest, EntriesPackScoreKindAndCheckBits) {
         } else {
             storeLowerBound(KeyA, c.score);
         }
-        const std::uint64_t entry = boundTable[KeyA & HashIndexMask];
+        const std::uint64_t entry = engine.tables.bound[KeyA & HashIndexMask];
         EXPECT_EQ(entry & 0xFFFF, c.low16) << c.score;
         EXPECT_EQ((entry >> 16) & 1, c.upper ? 1u : 0u) << c.score;
         EXPECT_EQ(entry & 0x7E0000, 0u) << "bits 17-22 stay clear";
@@ -78,7 +78,7 @@ TEST_F(HashTableTest, EntriesPackScoreKindAndCheckBits) {
 
     const Move longest = 0x3FFFFF;  // every field of the move word at its widest
     storeMove(KeyA, longest);
-    EXPECT_EQ(moveTable[KeyA & HashIndexMask], (KeyA & ~HashIndexMask) | static_cast<std::uint64_t>(longest));
+    EXPECT_EQ(engine.tables.move[KeyA & HashIndexMask], (KeyA & ~HashIndexMask) | static_cast<std::uint64_t>(longest));
     EXPECT_EQ(probeMove(KeyA), longest);
 }
 
@@ -103,15 +103,15 @@ TEST_F(HashTableTest, EveryKeyBitIsAnIndexOrACheckBitAtEverySize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.megabytes);
         ASSERT_EQ(setHashSize(c.megabytes), std::uint64_t{1} << c.indexBits);
-        const std::uint64_t index = KeyA & hashIndexMask;
+        const std::uint64_t index = KeyA & engine.tables.indexMask;
         storeUpperBound(KeyA, -32001);
         storeMove(KeyA, widest);
-        EXPECT_EQ(boundTable[index], (KeyA & c.boundChecked) | 0x10000 | 767);
-        EXPECT_EQ(moveTable[index], (KeyA & c.moveChecked) | static_cast<std::uint64_t>(widest));
+        EXPECT_EQ(engine.tables.bound[index], (KeyA & c.boundChecked) | 0x10000 | 767);
+        EXPECT_EQ(engine.tables.move[index], (KeyA & c.moveChecked) | static_cast<std::uint64_t>(widest));
         EXPECT_EQ(probeBound(KeyA, -32001, 0), BoundCutAlpha);
         EXPECT_EQ(probeMove(KeyA), widest);
         storeLowerBound(KeyA, 32000);
-        EXPECT_EQ(boundTable[index], (KeyA & c.boundChecked) | (32000 + 32768));
+        EXPECT_EQ(engine.tables.bound[index], (KeyA & c.boundChecked) | (32000 + 32768));
         EXPECT_EQ(probeBound(KeyA, 0, 32000), BoundCutBeta);
         EXPECT_EQ(searchtest::storedBound(KeyA).score, 32000);
 
@@ -250,9 +250,9 @@ TEST_F(HashTableTest, ClearingEmptiesEveryTouchedPartOfTheTables) {
     for (std::uint64_t megabytes : {std::uint64_t{1}, DefaultHashMegabytes, std::uint64_t{1024}}) {
         SCOPED_TRACE(megabytes);
         ASSERT_EQ(setHashSize(megabytes), hashEntriesFor(megabytes));
-        const std::uint64_t entries = hashIndexMask + 1;
+        const std::uint64_t entries = engine.tables.indexMask + 1;
         boardtest::Walk walk{5};
-        std::vector<std::uint64_t> keys = {0, hashIndexMask, entries / 2, entries / 2 - 1, KeyA, KeyB};
+        std::vector<std::uint64_t> keys = {0, engine.tables.indexMask, entries / 2, entries / 2 - 1, KeyA, KeyB};
         for (int i = 0; i < 5000; ++i) {
             const std::uint64_t high = walk.next(0xFFFFFFFFu);
             keys.push_back(high << 32 | walk.next(0xFFFFFFFFu));
@@ -264,7 +264,7 @@ TEST_F(HashTableTest, ClearingEmptiesEveryTouchedPartOfTheTables) {
         }
         clearHashTables();
         std::uint64_t nonZero = 0;
-        for (std::uint64_t i = 0; i < entries; ++i) nonZero += (boundTable[i] | moveTable[i]) != 0 ? 1 : 0;
+        for (std::uint64_t i = 0; i < entries; ++i) nonZero += (engine.tables.bound[i] | engine.tables.move[i]) != 0 ? 1 : 0;
         EXPECT_EQ(nonZero, 0u);
         clearHashTables();
         storeMove(KeyA, 0x99);
@@ -291,13 +291,13 @@ TEST_F(HashTableTest, SizeIsTheLargestPowerOfTwoThatFits) {
         storeMove(KeyA, 0x123);
         EXPECT_EQ(hashEntriesFor(c.megabytes), c.entries);
         EXPECT_EQ(setHashSize(c.megabytes), c.entries);
-        EXPECT_EQ(hashIndexMask, c.entries - 1);
+        EXPECT_EQ(engine.tables.indexMask, c.entries - 1);
         EXPECT_EQ(hashMegabytesOf(c.entries) * 2 > c.megabytes, true) << "twice the size would not fit";
         // An unchanged size keeps the entries, a changed one starts empty, its first and last
         // entries in place.
         EXPECT_EQ(probeMove(KeyA), c.entries == previous ? 0x123 : 0);
         if (c.entries != previous) {
-            EXPECT_EQ(boundTable[0] | boundTable[hashIndexMask] | moveTable[hashIndexMask], 0u);
+            EXPECT_EQ(engine.tables.bound[0] | engine.tables.bound[engine.tables.indexMask] | engine.tables.move[engine.tables.indexMask], 0u);
         }
         previous = c.entries;
     }

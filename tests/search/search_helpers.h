@@ -90,7 +90,7 @@ struct StoredBound {
 };
 
 inline StoredBound storedBound(std::uint64_t key) {
-    const std::uint64_t entry = boundTable[key & hashIndexMask];
+    const std::uint64_t entry = engine.tables.bound[key & engine.tables.indexMask];
     if (((entry ^ key) & ~hashtable_detail::boundDataBits()) != 0 || entry == 0) return {false, false, 0};
     return {true, (entry & 0x10000) != 0, static_cast<int>(entry & 0xFFFF) - 32768};
 }

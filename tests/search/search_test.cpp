@@ -712,7 +712,7 @@ TEST_F(SearchTest, CollidingKeysNeverMakeTheSearchPlayAnIllegalMove) {
         }
         clearHashTables();
         std::uint64_t left = 0;
-        for (std::uint64_t i = 0; i <= hashIndexMask; ++i) left += (boundTable[i] | moveTable[i]) != 0;
+        for (std::uint64_t i = 0; i <= engine.tables.indexMask; ++i) left += (engine.tables.bound[i] | engine.tables.move[i]) != 0;
         EXPECT_EQ(left, 0u) << threads << " threads";
     }
     EXPECT_GT(foreign, 20) << "the tables hand the search other positions' moves";
