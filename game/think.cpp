@@ -36,11 +36,11 @@ struct ActiveThink {
 
 ActiveThink active;
 
-int isListed(Move move, const Move* list, int count) {
+bool isListed(Move move, const Move* list, int count) {
     for (int i = 0; i < count; ++i) {
-        if (list[i] == move) return 1;
+        if (list[i] == move) return true;
     }
-    return 0;
+    return false;
 }
 
 // The lines of a search that reports several, as the front end is shown them.
@@ -54,12 +54,12 @@ void takeLine(ThinkResult& result, const ReportedLine& line) {
     for (int i = 0; i < line.pvLength; ++i) result.pv[i] = line.pv[i];
 }
 
-int sameLine(const ReportedLine& a, const ReportedLine& b) {
-    if (a.depth != b.depth || a.score != b.score || a.pvLength != b.pvLength) return 0;
+bool sameLine(const ReportedLine& a, const ReportedLine& b) {
+    if (a.depth != b.depth || a.score != b.score || a.pvLength != b.pvLength) return false;
     for (int i = 0; i < a.pvLength; ++i) {
-        if (a.pv[i] != b.pv[i]) return 0;
+        if (a.pv[i] != b.pv[i]) return false;
     }
-    return 1;
+    return true;
 }
 
 // The first legal move the request leaves in; 0 when it leaves none.
@@ -89,13 +89,15 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     active = ActiveThink{};
     const int side = gameBoard.sideToMove;
     result.moveNumber = moveNumber();
-    // Mated or stalemated already: there is nothing to search or play.
+    // Step 1. Mated or stalemated already, or every move left out: there is nothing to search or
+    // play.
     Move legal[MaxMoves];
     int legalCount = 0;
     generateMoves(gameBoard, checkersOf(gameBoard, side), side, legal, legalCount);
     const Move firstLegalMove = firstMoveLeft(request, legal, legalCount);
     if (firstLegalMove == 0) return 0;
 
+    // Step 2. The level and the clock give the search's limits; a level ponders nothing.
     const StrengthLevel level = request.fullStrength ? StrengthLevel{} : settingsStrength();
     if (level.limited && request.pondering) {
         result.move = firstLegalMove;
@@ -103,7 +105,8 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     }
 
     const SearchLimits budget = searchLimits(request.clock, level);
-    // Before the clock starts: the first search sets up the tables at the size asked for.
+    // Step 3. The main record takes the game's position. Before the clock starts, the first search
+    // sets up the tables at the size asked for.
     prepareHashTables();
     SearchState& s = mainSearch();
     s.board = gameBoard;
@@ -121,6 +124,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
     // run; the search's steady clock may start near zero at every boot.
     seedBookDraw(bookDraw, static_cast<std::uint32_t>(wallClockMs()));
 
+    // Step 4. The book's move, while the book is in use.
     if (request.useBook && request.excludedCount == 0 && bookAnswers()) {
         if (book.bookGameCount[side] == 0) {
             book.bookInUse = 0;
@@ -138,6 +142,8 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         }
     }
 
+    // Step 5. The deepening's limits, hooks, lines and threads; several lines are reported in sets,
+    // and a level's lines go to its choice first.
     DeepeningLimits limits{};
     limits.maxDepth = budget.maxDepth;
     limits.softLimitMs = budget.time.softMs;
@@ -176,11 +182,14 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         limits.report = recordStrengthLine;
         limits.reportContext = &lines;
     }
+    // Step 6. The search.
     active = ActiveThink{1, request.clock, level, budget.time, s.searchStartMs, gameBoard.plyClock};
     const DeepeningResult found = iterativeDeepening(s, limits);
     active.searching = 0;
     const HelperCounts helpers = limits.threads > 1 ? helperCounts() : HelperCounts{};
 
+    // Step 7. The move: the search's, the first of the lines shown, or the level's choice among
+    // its lines; the first legal move when no iteration found a line.
     result.score = found.score;
     result.depth = found.depth;
     result.elapsedMs = found.elapsedMs;
@@ -217,6 +226,7 @@ int chooseMove(const ThinkRequest& request, ThinkResult& result) {
         result.pvLength = 0;
         result.elapsedMs = searchElapsedMs(s);
     }
+    // Step 8. The counts, and the wait of a level's move until its time.
     result.nodes = s.nodeCount + helpers.nodes;
     result.quiescenceNodes = s.quiescenceNodeCount + helpers.quiescenceNodes;
     result.evals = s.eval.evalCount + static_cast<std::uint32_t>(helpers.evals);

@@ -579,3 +579,78 @@ int generateEvasions(const BoardState& board, Bitboard checkers, Bitboard notPin
     }
     return 1;
 }
+
+bool tableMoveFits(const BoardState& board, Move move, int side, Bitboard checkers) {
+    if ((move >> 22) != 0 || moveSide(move) != side) return false;
+    const Square from = moveFrom(move);
+    const Square to = moveTo(move);
+    const int piece = movePiece(move);
+    const int captured = moveCaptured(move);
+    const int promotion = movePromotion(move);
+    const Bitboard own = board.sideBoards[side];
+    const Bitboard enemy = board.sideBoards[side ^ 1];
+    const Bitboard occ = own | enemy;
+    const Bitboard toBit = squareBit[to];
+    if (piece == NoPiece || piece == EnPassant || (own & board.kindBoards[piece] & squareBit[from]) == 0) return false;
+
+    if (captured == NoPiece) {
+        if (occ & toBit) return false;
+    } else if (captured == EnPassant) {
+        const Square victim = (from & 0x38) | (to & 7);
+        if (piece != Pawn || to == 0 || to != (board.stateFlags & EnPassantBits) ||
+            (enemy & board.kindBoards[Pawn] & squareBit[victim]) == 0) {
+            return false;
+        }
+    } else if (captured == King || (enemy & board.kindBoards[captured] & toBit) == 0) {
+        return false;
+    }
+
+    if (piece == Pawn) {
+        const int lastRank = side == White ? 7 : 0;
+        if ((rankOf(to) == lastRank) != (promotion != 0)) return false;
+        if (promotion != 0 && promotion != Knight && promotion != Bishop && promotion != Rook && promotion != Queen) {
+            return false;
+        }
+        if (captured != NoPiece) return (pawnCaptures[side][from] & toBit) != 0;
+        if (pawnPush[side][from] == toBit) return true;
+        const int startRank = side == White ? 1 : 6;
+        const Square passed = side == White ? from + 8 : from - 8;
+        return rankOf(from) == startRank && to == (side == White ? from + 16 : from - 16) &&
+               (occ & squareBit[passed]) == 0;
+    }
+    // Castling from any start, and any castling in a game that has such starts, is checked by the
+    // generator's own tests.
+    if (piece == King && isCastling(move) && (promotion != 0 || board.castling.anyStart)) {
+        if (checkers != 0) return false;
+        Move castling[2];
+        const int count = generateCastling(board, side, castling);
+        for (int i = 0; i < count; ++i) {
+            if (castling[i] == move) return true;
+        }
+        return false;
+    }
+    if (promotion != 0) return false;
+
+    switch (piece) {
+        case Knight: return (knightSteps[from] & toBit) != 0;
+        case Bishop: return (bishopAttacks(from, occ) & toBit) != 0;
+        case Rook: return (rookAttacks(from, occ) & toBit) != 0;
+        case Queen: return ((rookAttacks(from, occ) | bishopAttacks(from, occ)) & toBit) != 0;
+        default: break;
+    }
+    if (kingSteps[from] & toBit) return true;
+    // Castling: the right implies king and rook at home; the path must be empty and safe.
+    const Square home = side == White ? 4 : 60;
+    if (from != home || checkers != 0 || captured != NoPiece) return false;
+    const int kingSide = to == home + 2;
+    if (!kingSide && to != home - 2) return false;
+    const int right = (kingSide ? WhiteKingSide : WhiteQueenSide) << side;
+    if ((board.stateFlags & right) == 0) return false;
+    const Square rookSquare = kingSide ? home + 3 : home - 4;
+    if ((own & board.kindBoards[Rook] & squareBit[rookSquare]) == 0) return false;
+    const Square passedSquare = kingSide ? home + 1 : home - 1;
+    const Bitboard between = kingSide ? (squareBit[home + 1] | squareBit[home + 2])
+                                      : (squareBit[home - 1] | squareBit[home - 2] | squareBit[home - 3]);
+    if (occ & between) return false;
+    return !isAttacked(board, passedSquare, side) && !isAttacked(board, to, side);
+}

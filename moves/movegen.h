@@ -29,3 +29,10 @@ int countMoves(const BoardState& board, Bitboard checkers, int side);
 int countMovesPortably(const BoardState& board, Bitboard checkers, int side);
 int generateEvasions(const BoardState& board, Bitboard checkers, Bitboard notPinned, int side, Square k, Move* list,
                      int& count);
+
+// Whether a move word from elsewhere (the search's move table) could be the generator's for side
+// here: the right piece on its origin, the captured kind on its target, a reachable target, a
+// castling right with a free and safe path. It does not test whether the move leaves the own king
+// attacked; a caller that makes it tests that. A table entry is trusted by its key; this keeps a
+// key collision from ever making the board inconsistent.
+bool tableMoveFits(const BoardState& board, Move move, int side, Bitboard checkers);

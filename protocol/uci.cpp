@@ -235,7 +235,7 @@ void readDuringSearch(const char* line) {
     }
 }
 
-int pollInput(void*) {
+bool pollInput(void*) {
     while (!current.stopAsked && !current.quitAsked && input->pending()) {
         if (!input->readLine(searchLine, LineSize)) {
             current.quitAsked = 1;  // the front end has gone

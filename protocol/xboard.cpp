@@ -96,7 +96,7 @@ void reportIteration(const IterationReport& report, void*) {
 }
 
 // Any line from the front end stops a search: the engine then plays the best move it has.
-int inputArrived(void*) { return aheadState != 0 || inputPending(); }
+bool inputArrived(void*) { return aheadState != 0 || inputPending(); }
 
 void printMoveAndStatistics(const ThinkResult& result) {
     char text[6];

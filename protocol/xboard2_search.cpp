@@ -186,7 +186,7 @@ int ponderWanted() {
            (!bookAnswers() || !optionSettings.ownBook) && game.positionPlayable;
 }
 
-int inputWaiting(void*) { return inputPending(); }
+bool inputWaiting(void*) { return inputPending(); }
 
 void countLegalMoves(int& count) {
     Move list[MaxMoves];
@@ -260,7 +260,7 @@ int protocol2Score(int score) {
     return score;
 }
 
-int pollDuringSearch(void*) {
+bool pollDuringSearch(void*) {
     while (live.stop == KeepSearching && pendingLines.count < QueuedLinesMax && inputPending()) {
         char line[Protocol2LineSize];
         if (!readInputLine(line, Protocol2LineSize)) {

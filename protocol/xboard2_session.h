@@ -74,7 +74,7 @@ int protocol2Score(int score);
 
 // Checks for input during a search: reads the lines that arrived, executes or queues them, and
 // returns non-zero when the search has to end.
-int pollDuringSearch(void* context);
+bool pollDuringSearch(void* context);
 
 // "stat01: time nodes depth moves-left moves-total [move]" of the running or the last search.
 void printSearchStatus();

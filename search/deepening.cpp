@@ -49,7 +49,7 @@ void storeLine(SearchState& s, const Move* line, int length) {
 }
 
 // A mate found, or one suffered with stopWhenMated, that no deeper iteration can change.
-int settled(const DeepeningLimits& limits, int depth, int score) {
+bool settled(const DeepeningLimits& limits, int depth, int score) {
     return depth >= MateScore - score || (limits.stopWhenMated && depth >= MateScore + score);
 }
 
@@ -69,6 +69,8 @@ int searchElapsedMs(const SearchState& s) { return static_cast<int>(currentTimeM
 DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits) {
     const int side = s.board.sideToMove;
     const Bitboard rootCheckers = checkersOf(s.board, side);
+    // Step 1. A fresh start of the counters, and the limits: how often to read the clock and ask
+    // the caller, which depends on whether other threads search the same root.
     s.iterationScores[0] = 0;
     s.iterationDepth = 0;
     s.searchStopped = 0;
@@ -83,7 +85,8 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.clockMask = limits.fineClock ? s.pollMask & FineClockMask : s.pollMask;
     s.stopPoll = limits.stopPoll;
     s.stopContext = limits.stopContext;
-    // The root leaves out the excluded moves in every pass (a helper's record holds them already).
+    // Step 2. The root leaves out the excluded moves in every pass (a helper's record holds them
+    // already); the main search starts its helpers on that root.
     if (limits.excluded != s.rootSkip) {
         for (int i = 0; i < limits.excludedCount; ++i) s.rootSkip[i] = limits.excluded[i];
     }
@@ -93,7 +96,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.helperCount = limits.threads > 1 && limits.helperIndex == 0 ? startHelpers(s, limits) : 0;
     s.sharedSearch = s.helperCount > 0 || limits.helperIndex > 0;
 
-    // One pass of the root per line: the k-th searches the moves that are no first move of lines 1
+    // Step 3. One pass of the root per line: the k-th searches the moves that are no first move of lines 1
     // to k - 1, so its best is the k-th best line. A guarded search finds them all in one pass.
     // Never more lines than the root has moves.
     const int rootMoves = countMoves(s.board, rootCheckers, side) - limits.excludedCount;
@@ -117,6 +120,7 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
         int allSettled = 1;
         int line = 0;
         int taken = 0;  // the depth of an iteration another thread completed first
+        // Step 4. Several lines in one pass (a guarded search), or one pass per line (Step 5).
         if (linesAtOnce) {
             // Several lines in one pass: the last iteration's lines come first, each stored along
             // its length (the worst first, so that the best keep their entries).
@@ -152,6 +156,8 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
             if (s.searchStopped) s.rootLineCount = 0;
             line = found;
         }
+        // Step 5. One pass per line, each leaving out the first moves of the lines before it. A
+        // shared search may find its iteration completed by another thread and go on from there.
         for (; line < lines && !linesAtOnce; ++line) {
             s.rootSkipCount = s.rootExcludedCount + line;
             s.scoreDropped = 0;
@@ -214,6 +220,8 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
             if (!settled(limits, depth, score)) allSettled = 0;
             if (s.searchStopped) break;
         }
+        // Step 6. Deeper or done: a helper that was overtaken goes on past the completed
+        // iteration; a stop, a settled mate or half the soft limit spent ends the deepening.
         if (taken && limits.helperIndex > 0) {
             if (taken > depth) depth = taken;
             ++depth;
@@ -231,6 +239,8 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
         if (allSettled || s.searchStopped || static_cast<std::uint64_t>(elapsed) > s.softLimitMs / 2) break;
         ++depth;
     }
+    // Step 7. The record left for the next search, the helpers stopped, and the result: the deepest
+    // iteration with a line.
     // The next search, or a search of a node of its own, leaves nothing out unless told to.
     s.rootSkipCount = 0;
     s.rootExcludedCount = 0;

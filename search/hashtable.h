@@ -138,7 +138,7 @@ inline void storeMove(std::uint64_t key, int move) {
 
 // Whether the move slot of a key is empty or holds that key's entry: a store there replaces no
 // other position's move.
-inline int moveSlotFree(std::uint64_t key) {
+inline bool moveSlotFree(std::uint64_t key) {
     const std::uint64_t entry = hashtable_detail::loadEntry(engine.tables.move, key & engine.tables.indexMask);
     return entry == 0 || ((entry ^ key) & ~hashtable_detail::moveDataBits()) == 0;
 }

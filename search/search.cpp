@@ -22,29 +22,29 @@ constexpr int DeferDepth = 3;
 
 // Asked when the node count's clockMask bits are 0: the clock, and at every poll the caller and
 // the other threads.
-int limitsOrCallerSayStop(SearchState& s) {
+bool limitsOrCallerSayStop(SearchState& s) {
     const std::uint64_t elapsed = currentTimeMs() - s.searchStartMs;
-    if (elapsed > s.hardLimitMs) return 1;
-    if (elapsed > s.softLimitMs && !s.scoreDropped) return 1;
-    if ((s.nodeCount & s.pollMask) != 0) return 0;
+    if (elapsed > s.hardLimitMs) return true;
+    if (elapsed > s.softLimitMs && !s.scoreDropped) return true;
+    if ((s.nodeCount & s.pollMask) != 0) return false;
     // Left for the next iteration once another thread has completed this one.
     if (s.followsOthers && finishedIteration() >= s.iterationDepth) {
         s.iterationTaken = 1;
-        return 1;
+        return true;
     }
-    if (s.helperCount > 0 && s.nodeCount + s.quiescenceNodeCount + helperNodes() >= s.nodeLimit) return 1;
-    return s.stopPoll != nullptr && s.stopPoll(s.stopContext) ? 1 : 0;
+    if (s.helperCount > 0 && s.nodeCount + s.quiescenceNodeCount + helperNodes() >= s.nodeLimit) return true;
+    return s.stopPoll != nullptr && s.stopPoll(s.stopContext);
 }
 
 // Counts a node entered and says whether the search has to stop there.
-inline int enterNodeStops(SearchState& s) {
+inline bool enterNodeStops(SearchState& s) {
     ++s.nodeCount;
     if (((s.nodeCount & s.clockMask) == 0 && limitsOrCallerSayStop(s)) ||
         s.nodeCount + s.quiescenceNodeCount >= s.nodeLimit) {
         s.searchStopped = 1;
-        return 1;
+        return true;
     }
-    return s.searchStopped;
+    return s.searchStopped != 0;
 }
 
 // What leafScoreWithoutMove returns for a child that has to be searched.
@@ -85,7 +85,7 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
 [[gnu::noinline]] int searchMarked(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha,
                                    int beta, int pvNode) {
     const std::uint64_t key = searchKeyFor(s.board, side);
-    const int marked = markBusy(key);
+    const bool marked = markBusy(key);
     const int score = searchNode<true>(s, checkers, side, depth, ply, alpha, beta, pvNode, 1);
     if (marked) clearBusy(key);
     return score;
@@ -101,7 +101,7 @@ inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, i
 }
 
 // Whether another thread is in the position a move leads to; out of line like searchMarked.
-[[gnu::noinline]] int childIsBusy(const BoardState& board, Move move, int side) {
+[[gnu::noinline]] bool childIsBusy(const BoardState& board, Move move, int side) {
     const KeysAfterMove after = keysAfterMove(board, move, side);
     return isBusy(after.positionKey ^ zobristKeys[stateKeyIndex(side ^ 1, after.stateFlags)]);
 }
@@ -109,86 +109,11 @@ inline int searchChild(SearchState& s, Bitboard checkers, int side, int depth, i
 }  // namespace
 
 // Kept out of line: only the root calls it.
-[[gnu::noinline]] int rootSkips(const SearchState& s, Move move) {
+[[gnu::noinline]] bool rootSkips(const SearchState& s, Move move) {
     for (int i = 0; i < s.rootSkipCount; ++i) {
-        if (s.rootSkip[i] == move) return 1;
+        if (s.rootSkip[i] == move) return true;
     }
-    return 0;
-}
-
-int tableMoveFits(const BoardState& board, Move move, int side, Bitboard checkers) {
-    if ((move >> 22) != 0 || moveSide(move) != side) return 0;
-    const Square from = moveFrom(move);
-    const Square to = moveTo(move);
-    const int piece = movePiece(move);
-    const int captured = moveCaptured(move);
-    const int promotion = movePromotion(move);
-    const Bitboard own = board.sideBoards[side];
-    const Bitboard enemy = board.sideBoards[side ^ 1];
-    const Bitboard occ = own | enemy;
-    const Bitboard toBit = squareBit[to];
-    if (piece == NoPiece || piece == EnPassant || (own & board.kindBoards[piece] & squareBit[from]) == 0) return 0;
-
-    if (captured == NoPiece) {
-        if (occ & toBit) return 0;
-    } else if (captured == EnPassant) {
-        const Square victim = (from & 0x38) | (to & 7);
-        if (piece != Pawn || to == 0 || to != (board.stateFlags & EnPassantBits) ||
-            (enemy & board.kindBoards[Pawn] & squareBit[victim]) == 0) {
-            return 0;
-        }
-    } else if (captured == King || (enemy & board.kindBoards[captured] & toBit) == 0) {
-        return 0;
-    }
-
-    if (piece == Pawn) {
-        const int lastRank = side == White ? 7 : 0;
-        if ((rankOf(to) == lastRank) != (promotion != 0)) return 0;
-        if (promotion != 0 && promotion != Knight && promotion != Bishop && promotion != Rook && promotion != Queen) {
-            return 0;
-        }
-        if (captured != NoPiece) return (pawnCaptures[side][from] & toBit) != 0;
-        if (pawnPush[side][from] == toBit) return 1;
-        const int startRank = side == White ? 1 : 6;
-        const Square passed = side == White ? from + 8 : from - 8;
-        return rankOf(from) == startRank && to == (side == White ? from + 16 : from - 16) &&
-               (occ & squareBit[passed]) == 0;
-    }
-    // Castling from any start, and any castling in a game that has such starts, is checked by the
-    // generator's own tests.
-    if (piece == King && isCastling(move) && (promotion != 0 || board.castling.anyStart)) {
-        if (checkers != 0) return 0;
-        Move castling[2];
-        const int count = generateCastling(board, side, castling);
-        for (int i = 0; i < count; ++i) {
-            if (castling[i] == move) return 1;
-        }
-        return 0;
-    }
-    if (promotion != 0) return 0;
-
-    switch (piece) {
-        case Knight: return (knightSteps[from] & toBit) != 0;
-        case Bishop: return (bishopAttacks(from, occ) & toBit) != 0;
-        case Rook: return (rookAttacks(from, occ) & toBit) != 0;
-        case Queen: return ((rookAttacks(from, occ) | bishopAttacks(from, occ)) & toBit) != 0;
-        default: break;
-    }
-    if (kingSteps[from] & toBit) return 1;
-    // Castling: the right implies king and rook at home; the path must be empty and safe.
-    const Square home = side == White ? 4 : 60;
-    if (from != home || checkers != 0 || captured != NoPiece) return 0;
-    const int kingSide = to == home + 2;
-    if (!kingSide && to != home - 2) return 0;
-    const int right = (kingSide ? WhiteKingSide : WhiteQueenSide) << side;
-    if ((board.stateFlags & right) == 0) return 0;
-    const Square rookSquare = kingSide ? home + 3 : home - 4;
-    if ((own & board.kindBoards[Rook] & squareBit[rookSquare]) == 0) return 0;
-    const Square passedSquare = kingSide ? home + 1 : home - 1;
-    const Bitboard between = kingSide ? (squareBit[home + 1] | squareBit[home + 2])
-                                      : (squareBit[home - 1] | squareBit[home - 2] | squareBit[home - 3]);
-    if (occ & between) return 0;
-    return !isAttacked(board, passedSquare, side) && !isAttacked(board, to, side);
+    return false;
 }
 
 void clearSearchMemory(SearchMemory& memory) {
@@ -210,6 +135,8 @@ template <bool Shared>
 int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
                int nullAllowed) {
     BoardState& board = s.board;
+    // Step 1. The end of the per-ply tables, the stop, a draw and the horizon end the node before
+    // anything is probed: the capture search takes over at depth 0.
     s.pvLength[ply] = ply;
     if (ply == MaxSearchPly - 1) return staticScore(s, side);
 
@@ -222,6 +149,8 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
     board.keyHistory[plyIndexOf(board.plyClock)] = key;
     const int other = side ^ 1;
 
+    // Step 2. The bound table: a bound of this depth that settles the window ends the node; an
+    // upper bound below beta says that passing cannot cut.
     const std::uint64_t bkey = boundKey(board, side, depth);
     switch (probeBound(bkey, alpha, beta)) {
         case BoundCutAlpha: return alpha;
@@ -230,7 +159,7 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
         case BoundMiss: break;
     }
 
-    // The slots of the children searched first: the pass's and the table move's. Both are probed
+    // Step 3. The slots of the children searched first: the pass's and the table move's. Both are probed
     // soon, and the null search and the table move come before any generation fetches slots.
     Move peekedMove = 0;
     if (depth > 1) {
@@ -254,6 +183,7 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
     PositionCopy before;
     copyPosition(board, before);
 
+    // Step 4. Null move: when passing still keeps the score at beta or above, so will a move.
     if (!pvNode && checkers == 0 && nullAllowed && depth > 1) {
         // Passing is only safe to trust with enough free pieces to avoid zugzwang.
         const Bitboard free =
@@ -272,6 +202,8 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
         }
     }
 
+    // Step 5. Internal iterative deepening: without a table move, a shallower search of this node
+    // finds one to try first.
     Move hashMove = probeMove(key);
     if (depth > 3 && hashMove == 0) {
         searchNode<Shared>(s, checkers, side, depth - 3, ply, alpha, beta, 0, pvNode);
@@ -279,6 +211,8 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
     }
     if (hashMove != 0 && hashMove != peekedMove && !tableMoveFits(board, hashMove, side, checkers)) hashMove = 0;
 
+    // Step 6. The moves, one at a time: the table move before any generation, then the list by
+    // killer, capture and history keys, then the moves deferred while another thread was in them.
     int best = pvNode ? alpha : -32001;
     const int alphaIn = alpha;
     int first = 1;
@@ -375,6 +309,9 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
         }
         if (skipsAtRoot && rootSkips(s, move)) continue;
 
+        // Step 7. The move's score: known without making it for a hopeless leaf, else searched,
+        // extended for a check or a forced reply, with the null window after the first move of a
+        // principal-variation node and again with the full window when it falls inside.
         int score = depth == 1 && !pvNode && generated && count > 1 ? leafScoreWithoutMove(s, move, side, ply, alpha)
                                                                     : LeafUndecided;
         if (score == LeafUndecided) {
@@ -422,6 +359,8 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
             }
         }
 
+        // Step 8. A better move: it becomes the table move; one at beta cuts the node, a quiet one
+        // becoming a killer and gaining history; in a principal-variation node it heads the line.
         if (!s.searchStopped && score > best) {
             if (score > alpha) {
                 if (depth >= s.moveStoreDepth || moveSlotFree(key)) storeMove(key, move);
@@ -450,6 +389,8 @@ int searchNode(SearchState& s, Bitboard checkers, int side, int depth, int ply, 
         first = 0;
     }
 
+    // Step 9. Every move searched without a cut: the node's upper bound goes into the table, unless
+    // the search was stopped and its scores mean nothing.
     if (s.searchStopped) return alpha;
     if (pvNode) {
         if (alpha == alphaIn) storeUpperBound(bkey, alphaIn);
@@ -511,7 +452,7 @@ int rootLinesPass(SearchState& s, Bitboard checkers, int side, int depth, int li
     const int fixedCount = ordered;
     for (int j = 0; j < count; ++j) {
         const Move move = list[j];
-        int listed = rootSkips(s, move);
+        bool listed = rootSkips(s, move);
         for (int i = 0; i < fixedCount && !listed; ++i) listed = order[i] == move;
         if (listed) continue;
         const int victim = victimOrderKey[moveCaptured(move)];

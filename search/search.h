@@ -16,8 +16,8 @@ inline constexpr int HistorySlots = 4096;
 constexpr int historyIndex(Move m) { return m & (HistorySlots - 1); }
 
 // Asked every few thousand nodes whether the search must stop for a reason of the caller's (input
-// from the front end, say); non-zero stops it. context is the caller's own.
-using StopPoll = int (*)(void* context);
+// from the front end, say); true stops it. context is the caller's own.
+using StopPoll = bool (*)(void* context);
 
 // The move-ordering memory, which stays from one search to the next and follows the game's moves.
 struct SearchMemory {
@@ -94,14 +94,8 @@ struct SearchState {
     SearchMemory memory;
 };
 
-// 1 when a move word taken from the move table could be the generator's for side here: the right
-// piece on its origin, the captured kind on its target, a reachable target, a castling right with
-// a free and safe path. The search also rejects it when it leaves the own king attacked. A table
-// entry is trusted by its key; this keeps a key collision from ever making the board inconsistent.
-int tableMoveFits(const BoardState& board, Move move, int side, Bitboard checkers);
-
 // Whether the root leaves this move out in the current pass (rootSkip, rootSkipCount).
-int rootSkips(const SearchState& s, Move move);
+bool rootSkips(const SearchState& s, Move move);
 
 int search(SearchState& s, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
            int nullAllowed);

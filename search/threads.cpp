@@ -66,7 +66,7 @@ void publish(Helper& h) {
 }
 
 // A helper's poll: its counts for the main thread, and whether its search is still the live one.
-int helperPoll(void* context) {
+bool helperPoll(void* context) {
     Helper& h = *static_cast<Helper*>(context);
     publish(h);
     return engine.liveSearch.load(std::memory_order_relaxed) != h.generation;

@@ -21,13 +21,13 @@ inline constexpr int MaxSearchThreads = 256;
 inline std::atomic<std::uint64_t>& busySlot(std::uint64_t key) {
     return engine.busyKeys[key & ((1u << BusyKeyBits) - 1)];
 }
-inline int isBusy(std::uint64_t key) { return busySlot(key).load(std::memory_order_relaxed) == key; }
+inline bool isBusy(std::uint64_t key) { return busySlot(key).load(std::memory_order_relaxed) == key; }
 // Marks a position as in progress, where its slot is free; returns whether it did.
-inline int markBusy(std::uint64_t key) {
+inline bool markBusy(std::uint64_t key) {
     std::atomic<std::uint64_t>& slot = busySlot(key);
-    if (slot.load(std::memory_order_relaxed) != 0) return 0;
+    if (slot.load(std::memory_order_relaxed) != 0) return false;
     slot.store(key, std::memory_order_relaxed);
-    return 1;
+    return true;
 }
 inline void clearBusy(std::uint64_t key) {
     std::atomic<std::uint64_t>& slot = busySlot(key);

@@ -261,7 +261,7 @@ TEST_F(LimitedSearchTest, TheCallersLimitsStillHold) {
     searchtest::freshState();
     r = request(30);
     int polls = 0;
-    r.stopPoll = [](void* context) { return ++*static_cast<int*>(context) >= 2 ? 1 : 0; };
+    r.stopPoll = [](void* context) { return ++*static_cast<int*>(context) >= 2; };
     r.stopContext = &polls;
     ASSERT_GT(settingsStrength().nodes, 3u * 65536) << "the budget must outlast the polls";
     ASSERT_EQ(chooseMove(r, result), 1);
@@ -313,7 +313,7 @@ TEST_F(LimitedSearchTest, AClockHoldsTheMoveButNotTheChoice) {
         searchtest::freshState();
         support::setUp(fen);
         int polls = 0;
-        timed.stopPoll = [](void* context) { return ++*static_cast<int*>(context) >= 3 ? 1 : 0; };
+        timed.stopPoll = [](void* context) { return ++*static_cast<int*>(context) >= 3; };
         timed.stopContext = &polls;
         ThinkResult result;
         ASSERT_EQ(chooseMove(timed, result), 1);

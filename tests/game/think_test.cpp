@@ -102,7 +102,7 @@ TEST_F(ChooseMoveTest, TheCallerCanStopTheSearch) {
     support::setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     ThinkRequest r = request(30);
     int polls = 0;
-    r.stopPoll = [](void* context) { return ++*static_cast<int*>(context) >= 3 ? 1 : 0; };
+    r.stopPoll = [](void* context) { return ++*static_cast<int*>(context) >= 3; };
     r.stopContext = &polls;
     ThinkResult result;
     ASSERT_EQ(chooseMove(r, result), 1);

@@ -194,7 +194,7 @@ TEST_F(DeepeningTest, HelperThreadsAddTheirNodesAndStopWithTheMainSearch) {
     EXPECT_EQ(helperCounts().nodes, 0u) << "no helpers are left";
 }
 
-int neverStop(void*) { return 0; }
+bool neverStop(void*) { return false; }
 
 // Every setting of the main search reaches its helpers: each searches with the main search's
 // limits, and differs only in what makes it a helper.
@@ -287,7 +287,7 @@ TEST_F(DeepeningTest, AGuardedSearchEndsLongCheckingSequences) {
     }
 }
 
-int stopAtThirdPoll(void* context) { return ++*static_cast<int*>(context) >= 3; }
+bool stopAtThirdPoll(void* context) { return ++*static_cast<int*>(context) >= 3; }
 
 TEST_F(DeepeningTest, ACallerStopEndsTheHelpersToo) {
     setFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
@@ -341,7 +341,7 @@ TEST_F(DeepeningTest, FineClockAndPolls) {
         limits.stopPoll = [](void* context) {
             Polls& p = *static_cast<Polls*>(context);
             p.nodes[p.count] = searchState.nodeCount;
-            return ++p.count == 3 ? 1 : 0;
+            return ++p.count == 3;
         };
         limits.stopContext = &polls;
         searchState.searchStartMs = currentTimeMs() - 10;
@@ -377,14 +377,14 @@ void replaceRootEntry(const IterationReport& report, void* context) {
     if (report.depth == lost.depth - 1) storeMove(searchKeyFor(board, board.sideToMove), static_cast<int>(lost.bad));
 }
 
-int stopOnBadMove(void* context) {
+bool stopOnBadMove(void* context) {
     LostRootEntry& lost = *static_cast<LostRootEntry*>(context);
     const SearchState& s = searchState;
     if (s.iterationDepth == lost.depth && s.pvLength[0] > 0 && s.pvTable[0][0] == lost.bad) {
         lost.stoppedOnBad = 1;
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 TEST_F(DeepeningTest, AStoppedIterationDoesNotKeepAMoveTakenBeforeTheOldBest) {

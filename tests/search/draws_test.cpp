@@ -84,7 +84,7 @@ TEST(DrawRules, VerdictAfterAPlainMoveMatchesMakingIt) {
         for (int i = 0; i < count; ++i) {
             const Move move = list[i];
             if (!plainMove(move)) continue;
-            const int predicted = drawnInTreeAfter(gameBoard, move, side);
+            const bool predicted = drawnInTreeAfter(gameBoard, move, side);
             PositionCopy before;
             copyPosition(gameBoard, before);
             makeMove(gameBoard, move, side);

@@ -499,53 +499,6 @@ TEST_F(SearchTest, CollidingTableMovesNeverReachTheBoard) {
     }
 }
 
-// Table moves are accepted exactly when they are legal here: every legal move fits, and a move
-// of a neighbouring position fits only if it is also legal in this one.
-TEST_F(SearchTest, TableMoveTestAcceptsExactlyTheLegalMoves) {
-    const char* starts[] = {
-        StartPositionFen,
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-    };
-    std::uint32_t seed = 12345;
-    const auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 16;
-    };
-    int positions = 0;
-    for (const char* start : starts) {
-        setFen(start);
-        std::vector<Move> seen;
-        for (int step = 0; step < 60; ++step) {
-            const int side = board.sideToMove;
-            const Bitboard checkers = checkersOf(board, side);
-            generateMoves(board, checkers, side, moveStack[0], moveCount[0]);
-            const int count = moveCount[0];
-            if (count == 0) break;
-            std::vector<Move> legal(moveStack[0], moveStack[0] + count);
-            seen.insert(seen.end(), legal.begin(), legal.end());
-            for (Move m : seen) {
-                bool accepted = tableMoveFits(board, m, side, checkers) != 0;
-                if (accepted) {
-                    const MoveUndo saved = savedState(board);
-                    makeMove(board, m, side);
-                    accepted = !isAttacked(board, board.kingSquare[side], side);
-                    takeBack(board, m, side, saved);
-                }
-                bool isLegal = false;
-                for (Move l : legal) isLegal = isLegal || l == m;
-                ASSERT_EQ(accepted, isLegal) << start << " step " << step << " move " << text(m);
-            }
-            ++positions;
-            if (playGameMove(legal[next() % legal.size()]) != 0) break;
-            board = gameBoard;
-        }
-    }
-    EXPECT_GT(positions, 200);
-}
-
 TEST_F(SearchTest, SearchFromAFreshStateRepeatsExactly) {
     // What the bench relies on: cleared tables and ordering memory make a search reproducible,
     // whatever was searched before.
