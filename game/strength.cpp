@@ -19,7 +19,7 @@ struct StrengthAnchor {
     int marginCp;
 };
 
-constexpr StrengthAnchor Anchors[] = {
+constexpr StrengthAnchor anchors[] = {
     {StrengthEloMin, 400, 4, 320},
     {1100, 2000, 4, 200},
     {1400, 12000, 4, 100},
@@ -30,7 +30,7 @@ constexpr StrengthAnchor Anchors[] = {
     {2000, 6000000, 1, 0},
     {StrengthEloMax, 12000000, 1, 0},
 };
-constexpr int AnchorCount = static_cast<int>(sizeof Anchors / sizeof Anchors[0]);
+constexpr int AnchorCount = static_cast<int>(sizeof anchors / sizeof anchors[0]);
 
 }  // namespace
 
@@ -38,9 +38,9 @@ StrengthLevel strengthForElo(int elo) {
     if (elo >= StrengthEloMax) return StrengthLevel{0, StrengthEloMax, 0, 1, 0};
     if (elo < StrengthEloMin) elo = StrengthEloMin;
     int i = 0;
-    while (i + 2 < AnchorCount && elo >= Anchors[i + 1].elo) ++i;
-    const StrengthAnchor& low = Anchors[i];
-    const StrengthAnchor& high = Anchors[i + 1];
+    while (i + 2 < AnchorCount && elo >= anchors[i + 1].elo) ++i;
+    const StrengthAnchor& low = anchors[i];
+    const StrengthAnchor& high = anchors[i + 1];
     const double t = static_cast<double>(elo - low.elo) / (high.elo - low.elo);
     StrengthLevel level{};
     level.limited = 1;

@@ -20,7 +20,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Commands that only UCI has: a front end that sends one first speaks UCI, whatever it sends
 // after (Scid sends its saved options and "isready" before "uci").
-constexpr const char* UciOnlyCommands[] = {"setoption", "isready", "ucinewgame", "position", "debug", "register"};
+constexpr const char* uciOnlyCommands[] = {"setoption", "isready", "ucinewgame", "position", "debug", "register"};
 
 }  // namespace
 
@@ -34,7 +34,7 @@ int asksForUci(const char* line) {
         }
         return 1;
     }
-    for (const char* command : UciOnlyCommands) {
+    for (const char* command : uciOnlyCommands) {
         if (std::strlen(command) == length && std::strncmp(line, command, length) == 0) return 1;
     }
     return 0;

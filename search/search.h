@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The principal-variation search and the state one search shares with the deepening loop.
+// The principal-variation search and the record of one search thread, which it shares with its
+// deepening loop.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +35,10 @@ struct RootLine {
     Move pv[MaxSearchPly];
 };
 
-// Everything one search changes while it runs: its own copy of the position, its move lists,
-// evaluation caches, counters, limits, principal variations and ordering memory. Each search
-// thread has one; the transposition tables are the only state searches share. Zeroed, a record is
-// ready for a search once its board is set.
+// Everything one search thread owns and changes while it runs: its own copy of the position, its
+// move lists, evaluation caches, counters, limits, principal variations and ordering memory. Each
+// search thread has one; what the threads share is the engine record's (engine.h). Zeroed, a
+// record is ready for a search once its board is set.
 struct SearchState {
     BoardState board;
     Move moveStack[MaxPly][MaxMoves];  // the move list of each ply
