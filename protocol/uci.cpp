@@ -22,6 +22,7 @@
 #include "game/timebudget.h"
 #include "moves/attacks.h"
 #include "platform/platform.h"
+#include "protocol/loopcode.h"
 #include "protocol/numbers.h"
 #include "protocol/version.h"
 #include "protocol/optiontable.h"
@@ -550,10 +551,11 @@ int goSearch(const char* text) {
     } else {
         say("bestmove %s\n", gameMoveText(result.move, castlingForm(), move));
     }
-    return current.quitAsked ? -2 : 0;
+    return current.quitAsked ? LoopQuit : LoopContinue;
 }
 
-// Executes one line; returns -2 for "quit", else 0.
+// Executes one line; returns LoopQuit for "quit" or a front end that has gone, else
+// LoopContinue.
 int execute(char* line, int cut) {
     const char* rest = line;
     const Command command = findCommand(rest);
@@ -562,22 +564,22 @@ int execute(char* line, int cut) {
         case CmdUci:
             identify();
             if (!gameStarted) newGame(0);
-            return 0;
+            return LoopContinue;
         // The tables take their memory when the front end first waits for the engine or gives it
         // a position, at the size its options asked for by then.
         case CmdIsready:
             prepareHashTables();
             say("readyok\n");
-            return 0;
-        case CmdSetoption: readSetoption(rest); return 0;
-        case CmdUcinewgame: newGame(1); return 0;
+            return LoopContinue;
+        case CmdSetoption: readSetoption(rest); return LoopContinue;
+        case CmdUcinewgame: newGame(1); return LoopContinue;
         case CmdPosition:
             prepareHashTables();
             setUpPosition(rest, cut);
-            return 0;
+            return LoopContinue;
         case CmdGo: return goSearch(rest);
-        case CmdQuit: return -2;
-        default: return 0;  // debug, register, and stop or ponderhit with no search running
+        case CmdQuit: return LoopQuit;
+        default: return LoopContinue;  // debug, register, and stop or ponderhit with no search running
     }
 }
 
@@ -621,7 +623,7 @@ int runUciSession(const char* firstLine, const UciInput& source) {
     gameStarted = 0;
     queueStart = queueEnd = 0;
     std::snprintf(commandLine, sizeof commandLine, "%s", firstLine);
-    while (execute(commandLine, wasCut(commandLine)) != -2) {
+    while (execute(commandLine, wasCut(commandLine)) != LoopQuit) {
         if (!dequeue(commandLine) && !input->readLine(commandLine, LineSize)) break;
     }
     sessionRunning = 0;

@@ -134,7 +134,7 @@ int playTextLine(char* line) {
     }
     if (status == TextIllegal) std::fprintf(stderr, "Illegal move: %s\n", line);
     std::printf("UNKNOWN COMMAND: %s\n", line);
-    return -1;
+    return LoopContinue;
 }
 
 void readDepth(const char* text) { readInteger(text, -MaxDepthSetting, MaxDepthSetting, settings.maxDepth); }
@@ -149,7 +149,7 @@ int protocol2Follows() {
 }
 
 bool mayPonder(int loopResult) {
-    return loopResult == 0 && settings.ponderEnabled && !bookAnswers() && settings.engineSide != -1 &&
+    return loopResult == GameGoesOn && settings.ponderEnabled && !bookAnswers() && settings.engineSide != -1 &&
            game.positionPlayable;
 }
 
@@ -178,7 +178,7 @@ ThinkRequest classicRequest(int pondering) {
 int thinkAndPlay() {
     ThinkResult result;
     // No legal move: nothing is searched or played.
-    if (!chooseMove(classicRequest(0), result)) return -1;
+    if (!chooseMove(classicRequest(0), result)) return LoopContinue;
     printMoveAndStatistics(result);
     const int code = playGameMove(result.move);
     printResult(code);
@@ -188,7 +188,7 @@ int thinkAndPlay() {
 int ponder() {
     ThinkResult result;
     chooseMove(classicRequest(1), result);
-    return -1;
+    return LoopContinue;
 }
 
 int executeCommand(char* line) {
@@ -211,20 +211,20 @@ int executeCommand(char* line) {
             if (!protocol2Follows()) {
                 std::fputs("feature setboard=1 myname=\"" KESTROVE_NAME "\" colors=0 done=1\n", stdout);
             }
-            return -1;
-        case CmdQuit: return -2;
-        case CmdForce: settings.engineSide = -1; return -1;
+            return LoopContinue;
+        case CmdQuit: return LoopQuit;
+        case CmdForce: settings.engineSide = -1; return LoopContinue;
         case CmdGo:
             settings.engineSide = gameBoard.sideToMove;
             if (!game.positionPlayable) printNoPosition("go");
-            return -1;
-        case CmdNew: newGame(); return -1;
-        case CmdSetboard: setUpPosition(argumentAt(line, 9)); return -1;
-        case CmdSd: readDepth(argumentAt(line, 3)); return -1;
+            return LoopContinue;
+        case CmdNew: newGame(); return LoopContinue;
+        case CmdSetboard: setUpPosition(argumentAt(line, 9)); return LoopContinue;
+        case CmdSd: readDepth(argumentAt(line, 3)); return LoopContinue;
         case CmdTime: {
             const char* text = argumentAt(line, 5);
             readInteger(text, -MaxClockCs, MaxClockCs, settings.timeLeft);
-            return -1;
+            return LoopContinue;
         }
         case CmdLevel: {
             // As many of the three numbers as the text holds, in order; the base time is read past
@@ -237,21 +237,21 @@ int executeCommand(char* line) {
                 readInteger(text, -MaxIncrementMs / 1000, MaxIncrementMs / 1000, seconds)) {
                 settings.incrementMs = seconds * 1000;
             }
-            return -1;
+            return LoopContinue;
         }
-        case CmdHard: settings.ponderEnabled = 1; return 0;
-        case CmdEasy: settings.ponderEnabled = 0; return -1;
-        case CmdPost: settings.postEnabled = 1; return -1;
-        case CmdNopost: settings.postEnabled = 0; return -1;
+        case CmdHard: settings.ponderEnabled = 1; return GameGoesOn;
+        case CmdEasy: settings.ponderEnabled = 0; return LoopContinue;
+        case CmdPost: settings.postEnabled = 1; return LoopContinue;
+        case CmdNopost: settings.postEnabled = 0; return LoopContinue;
         // "remove" takes back both sides' last moves, so the engine goes on playing the same side.
-        case CmdUndo: takeBackGameMoves(1); return -1;
-        case CmdRemove: takeBackGameMoves(2); return -1;
+        case CmdUndo: takeBackGameMoves(1); return LoopContinue;
+        case CmdRemove: takeBackGameMoves(2); return LoopContinue;
         case CmdProtover:
             if (asksForProtocol2(line)) enterProtocol2();
-            return -1;
-        case CmdIgnored: return -1;
+            return LoopContinue;
+        case CmdIgnored: return LoopContinue;
     }
-    return -1;
+    return LoopContinue;
 }
 
 int readCommand() {
@@ -262,21 +262,21 @@ int readCommand() {
         std::memcpy(line, aheadLine, sizeof aheadLine);
         aheadState = 0;
     } else if (aheadState == 2 || !readInputLine(line, dialectTold ? LineBufferSize : UciLineSize)) {
-        return -2;  // the front end has gone: the session ends as after "quit"
+        return LoopQuit;  // the front end has gone: the session ends as after "quit"
     }
     if (!dialectTold && asksForUci(line)) {
         std::memcpy(uciFirstLine, line, sizeof uciFirstLine);
         uciAsked = 1;
-        return -2;
+        return LoopQuit;
     }
     line[LineBufferSize - 1] = '\0';
     return executeCommand(line);
 }
 
 void mainLoop(int loopResult) {
-    while (loopResult != -2 && !protocol2Chosen()) {
+    while (loopResult != LoopQuit && !protocol2Chosen()) {
         if (settings.engineSide == gameBoard.sideToMove && game.positionPlayable) {
-            // -1 here means the engine has no legal move: the loop then waits for a command.
+            // LoopContinue here means the engine has no legal move: the loop then waits for a command.
             loopResult = thinkAndPlay();
         } else if (mayPonder(loopResult)) {
             loopResult = ponder();
@@ -306,8 +306,8 @@ void startXboard(const EngineOptions& options) {
 int runXboard(const EngineOptions& options, char* firstLine) {
     startXboard(options);
     int loopResult = executeCommand(firstLine);
-    if (loopResult != -2) mainLoop(loopResult);
+    if (loopResult != LoopQuit) mainLoop(loopResult);
     if (uciAsked) return runUci(uciFirstLine);
-    if (loopResult != -2 && protocol2Chosen()) return runProtocol2();
+    if (loopResult != LoopQuit && protocol2Chosen()) return runProtocol2();
     return 0;
 }

@@ -3,19 +3,22 @@
 // loop that decides between thinking, pondering and reading.
 #pragma once
 
+#include "protocol/loopcode.h"
+
 struct EngineOptions;
 
-// Executes one line already read (line end included, as read); returns the loop code: -2 quit,
-// -1 nothing further to do, 0 a move was played and the game goes on, 1-6 a move ended the game.
+// Executes one line already read (line end included, as read); returns the loop code (LoopCode):
+// LoopQuit, LoopContinue, or the GameResult of a move it played.
 int executeCommand(char* line);
 // Reads and executes one line; the same codes. The end of input counts as "quit".
 int readCommand();
 // Runs the loop from a given loop code (that of the line executed last) until "quit".
-void mainLoop(int loopResult = -1);
+void mainLoop(int loopResult = LoopContinue);
 // The engine's turn: think, print the thinking lines, the move and its statistics, play the move.
-// Returns the game-move code, or -1 when the side to move has no legal move.
+// Returns the move's GameResult, or LoopContinue when the side to move has no legal move.
 int thinkAndPlay();
-// A search on the opponent's time with its thinking lines, until input arrives; returns -1.
+// A search on the opponent's time with its thinking lines, until input arrives; returns
+// LoopContinue.
 int ponder();
 // Sets up the position of a FEN text as "setboard" and the command line's -sd take it, as a new
 // game; returns 0 when the engine cannot play from it.

@@ -92,7 +92,7 @@ int playMoveText(const char* text, const char* line) {
     } else {
         std::printf("Error (unknown command): %s\n", line);
     }
-    return -1;
+    return LoopContinue;
 }
 
 // "undo" takes back one move, "remove" two with the engine then playing the same side.
@@ -128,8 +128,8 @@ void printBookMoves() {
     std::printf("\n");
 }
 
-int onNothing(const char*, const char*) { return -1; }
-int onQuit(const char*, const char*) { return -2; }
+int onNothing(const char*, const char*) { return LoopContinue; }
+int onQuit(const char*, const char*) { return LoopQuit; }
 
 void printFeatures() {
     printProtocol2Options();
@@ -138,7 +138,7 @@ void printFeatures() {
 
 int onProtover(const char*, const char* line) {
     if (asksForProtocol2(line)) printFeatures();
-    return -1;
+    return LoopContinue;
 }
 
 // "new" is a game of standard chess, unless "variant" follows it.
@@ -149,7 +149,7 @@ int onNew(const char*, const char*) {
     settings.maxDepth = GameSettings{}.maxDepth;
     xboard2.ponderPending = 0;
     positionChanged();
-    return -1;
+    return LoopContinue;
 }
 
 // A position that follows from the game's by a move or two continues the game with them, so that
@@ -170,7 +170,7 @@ int onSetboard(const char* args, const char*) {
     xboard2.ponderPending = 0;
     positionChanged();
     xboard2.gameEnded = code != GameGoesOn;
-    return -1;
+    return LoopContinue;
 }
 
 // "variant fischerandom" makes the game Chess960 (a "setboard" with its start position follows);
@@ -183,12 +183,12 @@ int onVariant(const char* args, const char* line) {
     } else {
         std::printf("Error (variant not supported): %s\n", line);
     }
-    return -1;
+    return LoopContinue;
 }
 
 int onForce(const char*, const char*) {
     settings.engineSide = -1;
-    return -1;
+    return LoopContinue;
 }
 
 int onGo(const char*, const char*) {
@@ -196,7 +196,7 @@ int onGo(const char*, const char*) {
     settings.engineSide = gameBoard.sideToMove;
     xboard2.gameEnded = 0;
     if (!game.positionPlayable) printNoPosition("go");
-    return -1;
+    return LoopContinue;
 }
 
 int onPlayother(const char*, const char*) {
@@ -204,7 +204,7 @@ int onPlayother(const char*, const char*) {
     settings.engineSide = gameBoard.sideToMove ^ 1;
     xboard2.gameEnded = 0;
     xboard2.ponderPending = 1;
-    return -1;
+    return LoopContinue;
 }
 
 // The obsolete colour commands name the side on move (front ends send them only then); the engine
@@ -212,18 +212,18 @@ int onPlayother(const char*, const char*) {
 int onWhite(const char*, const char*) {
     leaveAnalysis();
     settings.engineSide = Black;
-    return -1;
+    return LoopContinue;
 }
 
 int onBlack(const char*, const char*) {
     leaveAnalysis();
     settings.engineSide = White;
-    return -1;
+    return LoopContinue;
 }
 
 int onResult(const char*, const char*) {
     settings.engineSide = -1;
-    return -1;
+    return LoopContinue;
 }
 
 // "level MOVES BASE INCREMENT": BASE is minutes or minutes:seconds and may carry more text, which
@@ -232,85 +232,85 @@ int onResult(const char*, const char*) {
 int onLevel(const char* args, const char*) {
     const char* text = args;
     int moves = 0;
-    if (!readInteger(text, -MaxMovesPerControl, MaxMovesPerControl, moves)) return -1;
+    if (!readInteger(text, -MaxMovesPerControl, MaxMovesPerControl, moves)) return LoopContinue;
     settings.movesPerControl = moves;
     settings.moveTimeMs = 0;
     text = skipBlanks(text);
-    if (*text == '\0') return -1;
+    if (*text == '\0') return LoopContinue;
     while (!endsWord(*text)) ++text;
     int increment = 0;
     if (readSecondsAsMs(text, -MaxIncrementMs, MaxIncrementMs, increment)) settings.incrementMs = increment;
-    return -1;
+    return LoopContinue;
 }
 
 int onSt(const char* args, const char*) {
     const char* text = args;
     int ms = 0;
     if (readSecondsAsMs(text, 0, MaxMoveTimeMs, ms)) settings.moveTimeMs = ms;
-    return -1;
+    return LoopContinue;
 }
 
 int onSd(const char* args, const char*) {
     const char* text = args;
     readInteger(text, -MaxDepthSetting, MaxDepthSetting, settings.maxDepth);
-    return -1;
+    return LoopContinue;
 }
 
 int onTime(const char* args, const char*) {
     const char* text = args;
     readInteger(text, -MaxClockCs, MaxClockCs, settings.timeLeft);
-    return -1;
+    return LoopContinue;
 }
 
 int onUsermove(const char* args, const char* line) { return playMoveText(args, line); }
 
 int onPing(const char* args, const char*) {
     std::printf("pong %s\n", args);
-    return -1;
+    return LoopContinue;
 }
 
 int onHint(const char*, const char*) {
     const Move move = hintMove();
     char text[6];
     if (move != 0) std::printf("Hint: %s\n", gameMoveText(move, protocol2CastlingForm(), text));
-    return -1;
+    return LoopContinue;
 }
 
 int onBk(const char*, const char*) {
     printBookMoves();
-    return -1;
+    return LoopContinue;
 }
 
 int onUndo(const char*, const char*) {
     takeBackMoves(1);
-    return -1;
+    return LoopContinue;
 }
 
 int onRemove(const char*, const char*) {
     takeBackMoves(2);
     xboard2.ponderPending = 1;
-    return -1;
+    return LoopContinue;
 }
 
 // Pondering starts after the engine's next move, not on the opponent's move it waits for now: a
 // new game's first move is never pondered on.
 int onHard(const char*, const char*) {
     settings.ponderEnabled = 1;
-    return -1;
+    return LoopContinue;
 }
 
 // "cores N": the threads the next search may use (xboard sends it before each game), the UCI
 // option Threads.
 int onCores(const char* args, const char*) {
     setOption(*findOption("Threads", InAnyDialect), args, protocol2Voice, "cores");
-    return -1;
+    return LoopContinue;
 }
 
 // "memory N": the megabytes both tables may take together (xboard sends it before each game),
 // the UCI option Hash.
 int onMemory(const char* args, const char*) {
     setOption(*findOption("Hash", InAnyDialect), args, protocol2Voice, "memory");
-    return -1;
+    return LoopContinue;
 }
 
 // "option NAME=VALUE", or "option NAME" for a button: an option of the feature lines.
@@ -327,10 +327,10 @@ int onOption(const char* args, const char*) {
     if (option == nullptr) {
         trimEnd(name);
         std::printf("tellusererror no option is called \"%s\"\n", name);
-        return -1;
+        return LoopContinue;
     }
     setOption(*option, value, protocol2Voice, nullptr);
-    return -1;
+    return LoopContinue;
 }
 
 int isExcluded(Move move) {
@@ -356,7 +356,7 @@ int changeAnalysedMoves(const char* args, const char* line, int exclude) {
         Move move = 0;
         if (!game.positionPlayable || lookupTextMove(text, move, ExactReading) != TextLegal) {
             std::printf("Error (no such move here): %s\n", line);
-            return -1;
+            return LoopContinue;
         }
         if (exclude && !isExcluded(move)) {
             xboard2.excluded[xboard2.excludedCount++] = move;
@@ -371,7 +371,7 @@ int changeAnalysedMoves(const char* args, const char* line, int exclude) {
     if (count > 0 && xboard2.excludedCount == count) std::printf("Error (every move excluded): %s\n", line);
     live.rootKey = 0;  // the last search's status is not this analysis's
     if (xboard2.analysing) xboard2.analysisPending = 1;
-    return -1;
+    return LoopContinue;
 }
 
 int onExclude(const char* args, const char* line) { return changeAnalysedMoves(args, line, 1); }
@@ -379,17 +379,17 @@ int onInclude(const char* args, const char* line) { return changeAnalysedMoves(a
 
 int onEasy(const char*, const char*) {
     settings.ponderEnabled = 0;
-    return -1;
+    return LoopContinue;
 }
 
 int onPost(const char*, const char*) {
     settings.postEnabled = 1;
-    return -1;
+    return LoopContinue;
 }
 
 int onNopost(const char*, const char*) {
     settings.postEnabled = 0;
-    return -1;
+    return LoopContinue;
 }
 
 int onAnalyze(const char*, const char*) {
@@ -397,7 +397,7 @@ int onAnalyze(const char*, const char*) {
     xboard2.analysing = 1;
     xboard2.analysisPending = 1;
     settings.engineSide = -1;
-    return -1;
+    return LoopContinue;
 }
 
 int onExit(const char*, const char*) {
@@ -405,12 +405,12 @@ int onExit(const char*, const char*) {
         leaveAnalysis();
         settings.engineSide = -1;
     }
-    return -1;
+    return LoopContinue;
 }
 
 int onStatus(const char*, const char*) {
     if (xboard2.analysing) printSearchStatus();
-    return -1;
+    return LoopContinue;
 }
 
 using Handler = int (*)(const char* args, const char* line);
@@ -527,6 +527,6 @@ int executeProtocol2(char* line) {
     const char* args = nullptr;
     const Command2* command = commandOf(line, args);
     if (command != nullptr) return command->run(args, line);
-    if (*args == '\0') return -1;  // an empty line
+    if (*args == '\0') return LoopContinue;  // an empty line
     return playMoveText(args, line);
 }

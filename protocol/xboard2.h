@@ -4,6 +4,8 @@
 // texts of the protocol's own document.
 #pragma once
 
+#include "protocol/loopcode.h"
+
 // 1 when the text is "protover N" with N of 2 or more.
 int asksForProtocol2(const char* line);
 
@@ -15,8 +17,8 @@ void enterProtocol2();
 // Back to the classic dialect, as every session starts, with nothing left of an earlier one.
 void leaveProtocol2();
 
-// Executes one line of the second version (line end included or not). Returns -2 for "quit",
-// else -1.
+// Executes one line of the second version (line end included or not). Returns LoopQuit for
+// "quit", else LoopContinue.
 int executeProtocol2(char* line);
 
 // The session from here on, until "quit" or the end of input, reading the input itself; returns

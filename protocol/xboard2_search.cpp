@@ -341,7 +341,7 @@ int runProtocol2() {
         }
         if (pendingLines.count > 0) {
             takeQueuedLine(line);
-            if (executeProtocol2(line) == -2) return 0;
+            if (executeProtocol2(line) == LoopQuit) return 0;
             continue;
         }
         if (pendingLines.endOfInput) return 0;
@@ -354,6 +354,6 @@ int runProtocol2() {
             continue;
         }
         if (!readInputLine(line, Protocol2LineSize)) return 0;
-        if (executeProtocol2(line) == -2) return 0;
+        if (executeProtocol2(line) == LoopQuit) return 0;
     }
 }

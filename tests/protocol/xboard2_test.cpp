@@ -147,7 +147,7 @@ TEST_F(Protocol2Test, RepliesToSingleLines) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.line), c.out) << c.line;
     char quit[] = "quit\n";
-    EXPECT_EQ(executeProtocol2(quit), -2);
+    EXPECT_EQ(executeProtocol2(quit), LoopQuit);
 }
 
 TEST_F(Protocol2Test, MovesArePlayedAndGameEndsAnnounced) {

@@ -117,7 +117,7 @@ TEST_F(XboardTest, SettingsAreParsed) {
 // "leve" is enough to name the command, and its numbers are read from the seventh character on.
 TEST_F(XboardTest, LevelMatchesByItsFirstFourLetters) {
     const Reply reply = run("leve 1 2 3\n");
-    EXPECT_EQ(reply.code, -1);
+    EXPECT_EQ(reply.code, LoopContinue);
     EXPECT_EQ(reply.out, "");
     EXPECT_EQ(settings.movesPerControl, 2);
     EXPECT_EQ(settings.incrementMs, 0);
@@ -138,7 +138,7 @@ TEST_F(XboardTest, MovesAreRecordedAndIllegalOnesReported) {
     EXPECT_EQ(gameBoard.sideToMove, Black);
 
     const Reply bad = run("e7e4\n");
-    EXPECT_EQ(bad.code, -1);
+    EXPECT_EQ(bad.code, LoopContinue);
     EXPECT_EQ(bad.err, "Illegal move: e7e4\n\n");
     EXPECT_EQ(bad.out, "UNKNOWN COMMAND: e7e4\n\n");
     EXPECT_EQ(gameBoard.sideToMove, Black);
@@ -154,7 +154,7 @@ TEST_F(XboardTest, AMoveTextThatFitsTwoPiecesIsRefused) {
     run("force\n");
     setUpGame("4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1");
     const Reply ambiguous = run("Nd2\n");
-    EXPECT_EQ(ambiguous.code, -1);
+    EXPECT_EQ(ambiguous.code, LoopContinue);
     EXPECT_EQ(ambiguous.err, "Illegal move: Nd2\n\n");
     EXPECT_EQ(ambiguous.out, "UNKNOWN COMMAND: Nd2\n\n");
     EXPECT_EQ(gameBoard.sideToMove, White);
@@ -175,7 +175,7 @@ TEST_F(XboardTest, NewSetsUpTheStartWithTheEngineAsBlack) {
     settings.timeLeft = 1234;
     settings.postEnabled = 0;
     const Reply reply = run("new\n");
-    EXPECT_EQ(reply.code, -1);
+    EXPECT_EQ(reply.code, LoopContinue);
     EXPECT_EQ(searchKey(gameBoard), startKey);
     EXPECT_EQ(gameBoard.plyClock, 0);
     EXPECT_EQ(settings.engineSide, Black);
@@ -214,13 +214,13 @@ TEST_F(XboardTest, SetboardWithAnUnplayablePosition) {
         for (const char* position : positions) {
             SCOPED_TRACE(std::string(position) + " then " + recovery);
             const Reply refused = run(position);
-            EXPECT_EQ(refused.code, -1);
+            EXPECT_EQ(refused.code, LoopContinue);
             EXPECT_EQ(refused.out, "tellusererror Illegal position\n");
             EXPECT_EQ(game.positionPlayable, 0);
 
             const std::uint64_t key = searchKey(gameBoard);
             const Reply move = run("Ke2\n");
-            EXPECT_EQ(move.code, -1);
+            EXPECT_EQ(move.code, LoopContinue);
             EXPECT_EQ(move.err, "Illegal move: Ke2\n\n");
             EXPECT_EQ(move.out, "UNKNOWN COMMAND: Ke2\n\n");
             EXPECT_EQ(searchKey(gameBoard), key);

@@ -59,7 +59,7 @@ TEST_F(ThinkTest, NoLegalMoveMeansNothingToDo) {
             const searchtest::Snapshot before = searchtest::takeSnapshot(gameBoard);
             int result = 0;
             EXPECT_EQ(thinkOutput(pondering, result), "") << fen;
-            EXPECT_EQ(result, -1) << fen;
+            EXPECT_EQ(result, LoopContinue) << fen;
             searchtest::expectUnchanged(before, fen);
         }
     }
@@ -114,7 +114,7 @@ TEST_F(ThinkTest, PonderingSearchesButPlaysNothing) {
     const searchtest::Snapshot before = searchtest::takeSnapshot(gameBoard);
     int result = 0;
     const std::string out = thinkOutput(1, result);
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(result, LoopContinue);
     EXPECT_EQ(count(out, thinkingLine), 3) << out;
     EXPECT_EQ(out.find("..."), std::string::npos) << out;
     EXPECT_EQ(out.find("kibitz"), std::string::npos) << out;
