@@ -308,7 +308,8 @@ void printSearchStatus() {
     }
     char text[6];
     const Move current = live.rootMoves[index];
-    std::printf(" %d %d %s\n", rootMovesLeft(progress, current), searched, gameMoveText(current, protocol2CastlingForm(), text));
+    std::printf(" %d %d %s\n", rootMovesLeft(progress, current), searched,
+                gameMoveText(current, protocol2CastlingForm(), text));
 }
 
 Move hintMove() {

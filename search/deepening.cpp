@@ -96,9 +96,9 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
     s.helperCount = limits.threads > 1 && limits.helperIndex == 0 ? startHelpers(s, limits) : 0;
     s.sharedSearch = s.helperCount > 0 || limits.helperIndex > 0;
 
-    // Step 3. One pass of the root per line: the k-th searches the moves that are no first move of lines 1
-    // to k - 1, so its best is the k-th best line. A guarded search finds them all in one pass.
-    // Never more lines than the root has moves.
+    // Step 3. One pass of the root per line: the k-th searches the moves that are no first move of
+    // lines 1 to k - 1, so its best is the k-th best line. A guarded search finds them all in one
+    // pass. Never more lines than the root has moves.
     const int rootMoves = countMoves(s.board, rootCheckers, side) - limits.excludedCount;
     const int lines = limits.lines < 1 ? 1 : limits.lines < rootMoves ? limits.lines : rootMoves > 0 ? rootMoves : 1;
     const int linesAtOnce = lines > 1 && limits.guarded;
@@ -240,8 +240,8 @@ DeepeningResult iterativeDeepening(SearchState& s, const DeepeningLimits& limits
         ++depth;
     }
     // Step 7. The record left for the next search, the helpers stopped, and the result: the deepest
-    // iteration with a line.
-    // The next search, or a search of a node of its own, leaves nothing out unless told to.
+    // iteration with a line. The next search, or a search of a node of its own, leaves nothing out
+    // unless told to.
     s.rootSkipCount = 0;
     s.rootExcludedCount = 0;
     s.extensionPlies = 0;

@@ -30,7 +30,7 @@ struct Helper {
     SearchState state;
     Published published;
     unsigned generation;  // the search this helper is in or last took part in
-    DeepeningLimits limits;  // of that search: the main search's, as helperLimits makes them
+    DeepeningLimits limits;  // of that search: the main search's, as setHelperLimits makes them
     int index;               // 1 for the first helper
     std::thread thread;
 };
@@ -52,10 +52,8 @@ struct ThreadPool {
 
 namespace {
 
-using Pool = ThreadPool;
-
-Pool& pool() {
-    if (engine.pool == nullptr) engine.pool = new Pool;
+ThreadPool& pool() {
+    if (engine.pool == nullptr) engine.pool = new ThreadPool;
     return *engine.pool;
 }
 
@@ -138,7 +136,7 @@ void joinSearch(Helper& h, const SharedRoot& root, unsigned generation) {
 }
 
 void helperMain(Helper* h) {
-    Pool& p = pool();
+    ThreadPool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     for (;;) {
         p.wake.wait(lock, [&] { return engine.searchGeneration != h->generation || h->index >= p.threads; });
@@ -155,7 +153,7 @@ void helperMain(Helper* h) {
     }
 }
 
-void waitIdle(Pool& p, std::unique_lock<std::mutex>& lock) {
+void waitIdle(ThreadPool& p, std::unique_lock<std::mutex>& lock) {
     p.idle.wait(lock, [&] { return p.running == 0; });
 }
 
@@ -164,7 +162,7 @@ void waitIdle(Pool& p, std::unique_lock<std::mutex>& lock) {
 SearchState& mainSearch() { return mainRecord; }
 
 int searchThreads() {
-    Pool& p = pool();
+    ThreadPool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     return p.threads;
 }
@@ -172,7 +170,7 @@ int searchThreads() {
 int setSearchThreads(int count) {
     if (count < 1) count = 1;
     if (count > MaxSearchThreads) count = MaxSearchThreads;
-    Pool& p = pool();
+    ThreadPool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     if (count < p.threads) {
         // The helpers from count on see that they are to leave, once out of any search.
@@ -212,7 +210,7 @@ int setSearchThreads(int count) {
 }
 
 int startHelpers(const SearchState& main, const DeepeningLimits& limits) {
-    Pool& p = pool();
+    ThreadPool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     const int helpers = p.threads - 1;
     if (helpers == 0) return 0;
@@ -237,13 +235,13 @@ int startHelpers(const SearchState& main, const DeepeningLimits& limits) {
 void stopHelpers() { engine.liveSearch.store(0, std::memory_order_relaxed); }
 
 void waitForHelpers() {
-    Pool& p = pool();
+    ThreadPool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     waitIdle(p, lock);
 }
 
 DeepeningLimits helperSearchLimits(int index) {
-    Pool& p = pool();
+    ThreadPool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     return index >= 1 && index < p.threads ? p.helpers[index - 1]->limits : DeepeningLimits{};
 }
@@ -251,7 +249,7 @@ DeepeningLimits helperSearchLimits(int index) {
 int finishedIteration() { return engine.finishedDepth.load(std::memory_order_relaxed); }
 
 void mainFinishedIteration(int depth, int score, const int* pv, int pvLength) {
-    Pool& p = pool();
+    ThreadPool& p = pool();
     // Never waits for a helper that holds the mutex while the system runs something else: the
     // helpers then only miss one chance to skip ahead.
     std::unique_lock<std::mutex> lock(p.mutex, std::try_to_lock);
@@ -266,7 +264,7 @@ void takeFinishedIteration(FinishedIteration& into) {
 // The helpers' counts are read without the mutex: the list changes only between searches, on the
 // main thread, which alone calls these.
 std::uint64_t helperNodes() {
-    Pool& p = pool();
+    ThreadPool& p = pool();
     const unsigned generation = engine.searchGeneration.load(std::memory_order_relaxed);
     std::uint64_t total = 0;
     for (const Helper* h : p.helpers) {
@@ -278,7 +276,7 @@ std::uint64_t helperNodes() {
 }
 
 HelperCounts helperCounts() {
-    Pool& p = pool();
+    ThreadPool& p = pool();
     const unsigned generation = engine.searchGeneration.load(std::memory_order_relaxed);
     HelperCounts counts{};
     for (const Helper* h : p.helpers) {

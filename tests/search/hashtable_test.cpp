@@ -264,7 +264,8 @@ TEST_F(HashTableTest, ClearingEmptiesEveryTouchedPartOfTheTables) {
         }
         clearHashTables();
         std::uint64_t nonZero = 0;
-        for (std::uint64_t i = 0; i < entries; ++i) nonZero += (engine.tables.bound[i] | engine.tables.move[i]) != 0 ? 1 : 0;
+        const HashTables& tables = engine.tables;
+        for (std::uint64_t i = 0; i < entries; ++i) nonZero += (tables.bound[i] | tables.move[i]) != 0 ? 1 : 0;
         EXPECT_EQ(nonZero, 0u);
         clearHashTables();
         storeMove(KeyA, 0x99);
@@ -297,7 +298,8 @@ TEST_F(HashTableTest, SizeIsTheLargestPowerOfTwoThatFits) {
         // entries in place.
         EXPECT_EQ(probeMove(KeyA), c.entries == previous ? 0x123 : 0);
         if (c.entries != previous) {
-            EXPECT_EQ(engine.tables.bound[0] | engine.tables.bound[engine.tables.indexMask] | engine.tables.move[engine.tables.indexMask], 0u);
+            const HashTables& tables = engine.tables;
+            EXPECT_EQ(tables.bound[0] | tables.bound[tables.indexMask] | tables.move[tables.indexMask], 0u);
         }
         previous = c.entries;
     }

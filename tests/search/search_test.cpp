@@ -665,7 +665,8 @@ TEST_F(SearchTest, CollidingKeysNeverMakeTheSearchPlayAnIllegalMove) {
         }
         clearHashTables();
         std::uint64_t left = 0;
-        for (std::uint64_t i = 0; i <= engine.tables.indexMask; ++i) left += (engine.tables.bound[i] | engine.tables.move[i]) != 0;
+        const HashTables& tables = engine.tables;
+        for (std::uint64_t i = 0; i <= tables.indexMask; ++i) left += (tables.bound[i] | tables.move[i]) != 0;
         EXPECT_EQ(left, 0u) << threads << " threads";
     }
     EXPECT_GT(foreign, 20) << "the tables hand the search other positions' moves";
