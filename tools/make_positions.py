@@ -32,9 +32,9 @@ DEFAULT_ENGINES = ("toga2,glaurung:Threads=1,ethereal-chess,gnuchessu,"
 class Uci:
     """A UCI engine behind pipes."""
 
-    def __init__(self, spec, core):
-        name, _, options = spec.partition(":")
-        self.name = spec
+    def __init__(self, described, core):
+        name, _, options = described.partition(":")
+        self.name = described
         command = ["taskset", "-c", str(core), name if "/" in name else f"/usr/games/{name}"]
         # gnuchessu starts gnuchess from the PATH.
         env = dict(os.environ, PATH="/usr/games:" + os.environ.get("PATH", ""))
@@ -145,7 +145,7 @@ def main():
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
-    specs = args.engines.split(",")
+    choices = args.engines.split(",")
     referee = Referee("stockfish", args.core)
     seen = set()
     out = open(args.out, "w")
@@ -160,8 +160,8 @@ def main():
         out.flush()
 
     for game in range(args.games):
-        pair = rng.sample(specs, 2)
-        engines = [Uci(spec, args.core) for spec in pair]
+        pair = rng.sample(choices, 2)
+        engines = [Uci(described, args.core) for described in pair]
         keep(play(referee, engines, rng, rng.randint(2, 6), args.movetime, 160), " vs ".join(pair))
         for engine in engines:
             engine.close()
