@@ -40,13 +40,12 @@ ignored). Lines starting with # are comments.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from smp_speed import parse_cores, quartiles, start_engine  # noqa: E402
+from smp_speed import end_engine, parse_cores, quartiles, start_engine  # noqa: E402
 
 
 def read_positions(path):
@@ -124,12 +123,7 @@ class Engine:
         return lines, elapsed, stopped.is_set()
 
     def close(self):
-        self.send("quit")
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end_engine(self.proc, self.send)
 
 
 def calibrate(args, cores, fen, low, high):

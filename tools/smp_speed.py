@@ -91,6 +91,16 @@ def start_engine(command):
     return proc, send, read_until
 
 
+def end_engine(proc, send):
+    """Asks the engine to quit, and kills it when it has not within ten seconds."""
+    send("quit")
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def search(engine, fen, threads, depth, cores):
     """Time (ms) and nodes of the depth line, and the nps of that line."""
     pinned = ",".join(str(c) for c in cores[:threads])

@@ -25,7 +25,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from smp_speed import parse_cores, start_engine  # noqa: E402
+from smp_speed import end_engine, parse_cores, start_engine  # noqa: E402
 
 FENS = [
     "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10",
@@ -61,12 +61,7 @@ class Engine:
         return elapsed
 
     def close(self):
-        self.send("quit")
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end_engine(self.proc, self.send)
 
 
 def busy_loops(cores, count):

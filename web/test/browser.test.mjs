@@ -10,7 +10,7 @@
 // KESTROVE_WASM_DIR names the engine's folder (default ../build/wasm), CHROMIUM the browser
 // (default: chromium on the PATH), KESTROVE_SCREENSHOTS a folder for the screenshots.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -18,6 +18,7 @@ import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
+import { findChromium } from "../chromium.mjs";
 import { startServer } from "../serve.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -67,15 +68,6 @@ function underNode(session) {
 function thinkingLines(lines) {
   return lines.filter((line) => line.startsWith("info depth") || line.startsWith("bestmove"))
     .map((line) => line.replace(/ nps \d+ time \d+/, ""));
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  try {
-    return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"], { encoding: "utf8" }).trim();
-  } catch {
-    return "";
-  }
 }
 
 const chromiumPath = findChromium();

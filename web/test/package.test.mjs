@@ -16,6 +16,7 @@ import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
+import { findChromium } from "../chromium.mjs";
 import { startServer } from "../serve.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -25,14 +26,6 @@ const tarball = fs.existsSync(buildDir)
   : undefined;
 const readme = fs.readFileSync(path.join(here, "..", "package", "README.md"), "utf8");
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  try {
-    return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"], { encoding: "utf8" }).trim();
-  } catch {
-    return "";
-  }
-}
 const chromiumPath = findChromium();
 const missing = !tarball ? `no npm package in ${buildDir} (cmake --preset wasm && cmake --build --preset wasm)` : "";
 
